@@ -1,0 +1,94 @@
+#include "bench/BenchSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace bench {
+
+void printJson(const QJsonObject& object)
+{
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString& message)
+{
+    printJson(QJsonObject{{QStringLiteral("error"), message}});
+    return 2;
+}
+
+QString optionValue(const QStringList& arguments, const QString& option, const QString& defaultValue)
+{
+    const int index = arguments.indexOf(option);
+    if (index < 0 || index + 1 >= arguments.size()) {
+        return defaultValue;
+    }
+    return arguments.at(index + 1);
+}
+
+bool hasOption(const QStringList& arguments, const QString& option)
+{
+    return arguments.contains(option);
+}
+
+QString positionalArgument(const QStringList& arguments, const QStringList& optionsWithValues)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsWithValues.contains(argument)) {
+            ++i;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1String("--"))) {
+            return argument;
+        }
+    }
+    return QString();
+}
+
+qint64 peakMemoryBytes()
+{
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0) {
+        return -1;
+    }
+    return qint64(usage.ru_maxrss) * 1024;  // Linux reports KiB
+}
+
+qint64 currentMemoryBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2) {
+        return -1;
+    }
+    return fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double total(const QList<double>& values)
+{
+    return std::accumulate(values.begin(), values.end(), 0.0);
+}
+
+} // namespace bench

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Shared helpers of the pagemoor-bench sub-commands. Each sub-command takes its arguments (after
+// its own name), prints one JSON object on standard output and returns the exit code. Times are in
+// milliseconds, memory in bytes.
+namespace bench {
+
+using CommandFunction = int (*)(const QStringList& arguments);
+
+struct Command
+{
+    const char* name;
+    const char* usage;
+    CommandFunction run;
+};
+
+// Prints the object as one line of compact JSON on standard output.
+void printJson(const QJsonObject& object);
+// Prints {"error": message} and returns 2.
+int fail(const QString& message);
+
+// The value after option in arguments ("--dpi 150"), or defaultValue.
+QString optionValue(const QStringList& arguments, const QString& option, const QString& defaultValue = QString());
+bool hasOption(const QStringList& arguments, const QString& option);
+// The first argument that is neither an option nor an option's value.
+QString positionalArgument(const QStringList& arguments, const QStringList& optionsWithValues);
+
+// The process's peak resident memory so far.
+qint64 peakMemoryBytes();
+// The current resident memory.
+qint64 currentMemoryBytes();
+
+double median(QList<double> values);
+double total(const QList<double>& values);
+
+} // namespace bench

@@ -1,0 +1,43 @@
+#include "bench/BenchSupport.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <iterator>
+
+// One line per sub-command; each lives in its own source file.
+static const bench::Command kCommands[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+static void printUsage()
+{
+    std::fprintf(stderr, "usage: pagemoor-bench COMMAND [ARGUMENTS]\n");
+    for (const bench::Command& command : kCommands) {
+        if (command.name) {
+            std::fprintf(stderr, "  %s %s\n", command.name, command.usage);
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // Widgets and pixmaps need a platform; benchmarks never show anything.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty()) {
+        printUsage();
+        return 2;
+    }
+    const QString name = arguments.takeFirst();
+    for (const bench::Command& command : kCommands) {
+        if (command.name && name == QLatin1String(command.name)) {
+            return command.run(arguments);
+        }
+    }
+    printUsage();
+    return 2;
+}

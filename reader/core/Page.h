@@ -1,0 +1,63 @@
+#pragma once
+
+#include "reader/core/Character.h"
+#include "reader/core/Global.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QColor;
+
+namespace tesserin {
+namespace Model {
+
+struct Link;
+class Annotation;
+class FormField;
+
+// One page of a document. Geometry is in page points (1/72 inch, origin top-left) unless noted.
+// Every operation may be called from any thread; deleting a page takes no lock, so callers stop
+// every job that uses a page before deleting it.
+class Page
+{
+public:
+    virtual ~Page() = default;
+
+    // Page size in points, the page's own rotation already applied.
+    virtual QSizeF size() const = 0;
+
+    // The page at the given resolutions (dpi), turned clockwise by rotation; boundingRect selects a
+    // part of that image in render pixels, a null rectangle the whole page. Null on failure.
+    virtual QImage render(qreal horizontalResolution = 72.0, qreal verticalResolution = 72.0,
+                          Rotation rotation = RotateBy0, const QRect& boundingRect = QRect()) const = 0;
+
+    virtual QString label() const = 0;
+
+    // New records owned by the caller.
+    virtual QList<Link*> links() const = 0;
+
+    virtual QString text(const QRectF& rect) const = 0;
+    virtual QString cachedText(const QRectF& rect) const = 0;
+    virtual QList<Character> characters() const = 0;
+
+    virtual QList<QRectF> search(const QString& text, bool matchCase, bool wholeWords) const = 0;
+
+    // New objects without parent owned by the caller.
+    virtual QList<Annotation*> annotations() const = 0;
+    // GUI thread only: may show a message box.
+    virtual bool canAddAndRemoveAnnotations() const = 0;
+    // boundary in normalised page coordinates; null when nothing was added.
+    virtual Annotation* addTextAnnotation(const QRectF& boundary, const QColor& color) = 0;
+    virtual Annotation* addHighlightAnnotation(const QRectF& boundary, const QColor& color) = 0;
+    virtual void removeAnnotation(Annotation* annotation) = 0;
+
+    // New objects owned by the caller.
+    virtual QList<FormField*> formFields() const = 0;
+};
+
+} // namespace Model
+} // namespace tesserin

@@ -1,0 +1,177 @@
+#include "tests/support/FakePage.h"
+
+#include <QMutexLocker>
+#include <QThread>
+#include <QtMath>
+
+namespace testsupport {
+
+namespace {
+
+std::atomic<int> s_liveCount{0};
+
+} // namespace
+
+void RenderGate::close()
+{
+    QMutexLocker locker(&m_mutex);
+    m_open = false;
+}
+
+void RenderGate::open()
+{
+    QMutexLocker locker(&m_mutex);
+    m_open = true;
+    m_changed.wakeAll();
+}
+
+void RenderGate::pass()
+{
+    QMutexLocker locker(&m_mutex);
+    ++m_waiting;
+    m_changed.wakeAll();
+    while (!m_open) {
+        m_changed.wait(&m_mutex);
+    }
+    --m_waiting;
+}
+
+bool RenderGate::waitForWaiting(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&m_mutex);
+    while (m_waiting < count) {
+        if (!m_changed.wait(&m_mutex, deadline)) {
+            return m_waiting >= count;
+        }
+    }
+    return true;
+}
+
+int RenderGate::waiting() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_waiting;
+}
+
+FakePage::FakePage(std::shared_ptr<FakePageState> state) : m_state(std::move(state))
+{
+    ++s_liveCount;
+}
+
+FakePage::~FakePage()
+{
+    --s_liveCount;
+}
+
+int FakePage::liveCount()
+{
+    return s_liveCount;
+}
+
+QSize FakePage::imageSize(const QSizeF& pageSize, qreal horizontalResolution, qreal verticalResolution,
+                          tesserin::Rotation rotation, const QRect& boundingRect)
+{
+    if (!boundingRect.isNull()) {
+        return boundingRect.size();
+    }
+    const bool quarterTurn = rotation == tesserin::RotateBy90 || rotation == tesserin::RotateBy270;
+    const qreal width = quarterTurn ? pageSize.height() : pageSize.width();
+    const qreal height = quarterTurn ? pageSize.width() : pageSize.height();
+    return QSize(qCeil(width * horizontalResolution / 72.0), qCeil(height * verticalResolution / 72.0));
+}
+
+QSizeF FakePage::size() const
+{
+    return m_state->size;
+}
+
+QImage FakePage::render(qreal horizontalResolution, qreal verticalResolution, tesserin::Rotation rotation,
+                        const QRect& boundingRect) const
+{
+    ++m_state->renderCount;
+    if (m_state->gate) {
+        m_state->gate->pass();
+    }
+    if (m_state->renderFails) {
+        return QImage();
+    }
+    if (m_state->renderFunction) {
+        return m_state->renderFunction(horizontalResolution, verticalResolution, rotation, boundingRect);
+    }
+    QImage image(imageSize(m_state->size, horizontalResolution, verticalResolution, rotation, boundingRect),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+QString FakePage::label() const
+{
+    return m_state->label;
+}
+
+QList<tesserin::Model::Link*> FakePage::links() const
+{
+    ++m_state->linksCount;
+    QList<tesserin::Model::Link*> result;
+    for (const tesserin::Model::Link& link : m_state->links) {
+        result.append(new tesserin::Model::Link(link));
+    }
+    return result;
+}
+
+QString FakePage::text(const QRectF&) const
+{
+    return m_state->text;
+}
+
+QString FakePage::cachedText(const QRectF& rect) const
+{
+    ++m_state->cachedTextCount;
+    return m_state->cachedText ? m_state->cachedText(rect) : m_state->text;
+}
+
+QList<tesserin::Model::Character> FakePage::characters() const
+{
+    return m_state->characters;
+}
+
+QList<QRectF> FakePage::search(const QString&, bool, bool) const
+{
+    ++m_state->searchCount;
+    if (m_state->searchDelayMs > 0) {
+        QThread::msleep(m_state->searchDelayMs);
+    }
+    return m_state->searchResults;
+}
+
+QList<tesserin::Model::Annotation*> FakePage::annotations() const
+{
+    return {};
+}
+
+bool FakePage::canAddAndRemoveAnnotations() const
+{
+    return false;
+}
+
+tesserin::Model::Annotation* FakePage::addTextAnnotation(const QRectF&, const QColor&)
+{
+    return nullptr;
+}
+
+tesserin::Model::Annotation* FakePage::addHighlightAnnotation(const QRectF&, const QColor&)
+{
+    return nullptr;
+}
+
+void FakePage::removeAnnotation(tesserin::Model::Annotation*)
+{
+}
+
+QList<tesserin::Model::FormField*> FakePage::formFields() const
+{
+    return {};
+}
+
+} // namespace testsupport
