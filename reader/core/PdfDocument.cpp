@@ -193,7 +193,8 @@ bool PdfDocument::unlock(const QString& password)
     }
 
     // A successful unlock resets the render hints; keep those the factory set.
-    m_document->setRenderHint(Poppler::Document::Antialiasing, hints.testFlag(Poppler::Document::Antialiasing));
+    m_document->setRenderHint(Poppler::Document::Antialiasing,
+                              hints.testFlag(Poppler::Document::Antialiasing));
     m_document->setRenderHint(Poppler::Document::TextAntialiasing,
                               hints.testFlag(Poppler::Document::TextAntialiasing));
     m_document->setRenderBackend(backend);
@@ -268,7 +269,8 @@ Properties PdfDocument::properties() const
     }
 
     const Poppler::Document::PdfVersion version = m_document->getPdfVersion();
-    properties.append(qMakePair(translate("PDF version"), QStringLiteral("%1.%2").arg(version.major).arg(version.minor)));
+    properties.append(
+        qMakePair(translate("PDF version"), QStringLiteral("%1.%2").arg(version.major).arg(version.minor)));
     properties.append(qMakePair(translate("Encrypted"), yesOrNo(m_document->isEncrypted())));
     properties.append(qMakePair(translate("Linearized"), yesOrNo(m_document->isLinearized())));
     return properties;
@@ -293,8 +295,8 @@ int PdfDocument::pageLayout() const
 bool PdfDocument::prefersContinuousMode() const
 {
     const int layout = pageLayout();
-    return layout == Poppler::Document::OneColumn || layout == Poppler::Document::TwoColumnLeft
-           || layout == Poppler::Document::TwoColumnRight;
+    return layout == Poppler::Document::OneColumn || layout == Poppler::Document::TwoColumnLeft ||
+           layout == Poppler::Document::TwoColumnRight;
 }
 
 bool PdfDocument::prefersSinglePageMode() const

@@ -39,7 +39,8 @@ PdfDocumentFactory::~PdfDocumentFactory()
 
 Model::Document* PdfDocumentFactory::loadDocument(const QString& filePath) const
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(filePath, QByteArray(), QByteArray());
+    std::unique_ptr<Poppler::Document> document =
+        Poppler::Document::load(filePath, QByteArray(), QByteArray());
     if (!document) {
         return nullptr;
     }

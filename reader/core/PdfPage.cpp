@@ -92,7 +92,9 @@ TextBoxList textBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& 
 
 } // namespace
 
-PdfPage::PdfPage(QMutex* mutex, std::unique_ptr<Poppler::Page> page) : m_mutex(mutex), m_page(std::move(page)) {}
+PdfPage::PdfPage(QMutex* mutex, std::unique_ptr<Poppler::Page> page) : m_mutex(mutex), m_page(std::move(page))
+{
+}
 
 PdfPage::~PdfPage()
 {

@@ -44,11 +44,12 @@ ShortcutHandler::ShortcutHandler(QObject* parent)
                                   Qt::KeypadModifier | Qt::Key_PageUp);
     m_skipForward = createAction(tr("Skip forward"), QStringLiteral("skipForward"), Qt::Key_PageDown,
                                  Qt::KeypadModifier | Qt::Key_PageDown);
-    m_moveUp = createAction(tr("Move up"), QStringLiteral("moveUp"), Qt::Key_Up, Qt::KeypadModifier | Qt::Key_Up);
-    m_moveDown =
-        createAction(tr("Move down"), QStringLiteral("moveDown"), Qt::Key_Down, Qt::KeypadModifier | Qt::Key_Down);
-    m_moveLeft =
-        createAction(tr("Move left"), QStringLiteral("moveLeft"), Qt::Key_Left, Qt::KeypadModifier | Qt::Key_Left);
+    m_moveUp =
+        createAction(tr("Move up"), QStringLiteral("moveUp"), Qt::Key_Up, Qt::KeypadModifier | Qt::Key_Up);
+    m_moveDown = createAction(tr("Move down"), QStringLiteral("moveDown"), Qt::Key_Down,
+                              Qt::KeypadModifier | Qt::Key_Down);
+    m_moveLeft = createAction(tr("Move left"), QStringLiteral("moveLeft"), Qt::Key_Left,
+                              Qt::KeypadModifier | Qt::Key_Left);
     m_moveRight = createAction(tr("Move right"), QStringLiteral("moveRight"), Qt::Key_Right,
                                Qt::KeypadModifier | Qt::Key_Right);
 }
@@ -60,8 +61,8 @@ ShortcutHandler::~ShortcutHandler()
     }
 }
 
-QAction* ShortcutHandler::createAction(const QString& text, const QString& objectName, const QKeySequence& key,
-                                       const QKeySequence& keypadKey)
+QAction* ShortcutHandler::createAction(const QString& text, const QString& objectName,
+                                       const QKeySequence& key, const QKeySequence& keypadKey)
 {
     auto* action = new QAction(text, this);
     action->setObjectName(objectName);
@@ -74,7 +75,8 @@ void ShortcutHandler::registerAction(QAction* action)
 {
     const QList<QKeySequence> defaults = action->shortcuts();
     const QStringList stored =
-        m_settings->value(action->objectName(), toStringList(defaults, QKeySequence::PortableText)).toStringList();
+        m_settings->value(action->objectName(), toStringList(defaults, QKeySequence::PortableText))
+            .toStringList();
     const QList<QKeySequence> current = toShortcuts(stored);
     action->setShortcuts(current);
 
@@ -135,7 +137,8 @@ QList<QKeySequence> ShortcutHandler::toShortcuts(const QStringList& stringList)
     return shortcuts;
 }
 
-QStringList ShortcutHandler::toStringList(const QList<QKeySequence>& shortcuts, QKeySequence::SequenceFormat format)
+QStringList ShortcutHandler::toStringList(const QList<QKeySequence>& shortcuts,
+                                          QKeySequence::SequenceFormat format)
 {
     QStringList stringList;
     for (const QKeySequence& shortcut : shortcuts) {
@@ -156,7 +159,8 @@ int ShortcutHandler::columnCount(const QModelIndex& /*parent*/) const
 
 QVariant ShortcutHandler::data(const QModelIndex& index, int role) const
 {
-    if ((role != Qt::DisplayRole && role != Qt::EditRole) || index.row() < 0 || index.row() >= m_actions.size()) {
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || index.row() < 0 ||
+        index.row() >= m_actions.size()) {
         return QVariant();
     }
     QAction* action = m_actions.at(index.row());
@@ -219,7 +223,8 @@ bool ShortcutHandler::submit()
         it.key()->setShortcuts(it.value());
     }
     for (QAction* action : std::as_const(m_actions)) {
-        m_settings->setValue(action->objectName(), toStringList(action->shortcuts(), QKeySequence::PortableText));
+        m_settings->setValue(action->objectName(),
+                             toStringList(action->shortcuts(), QKeySequence::PortableText));
     }
     return true;
 }

@@ -15,8 +15,9 @@ class tst_ShortcutHandler : public QObject
 private:
     static QSettings* store()
     {
-        static QSettings* settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                                                   QStringLiteral("tesserin"), QStringLiteral("shortcuts"), qApp);
+        static QSettings* settings =
+            new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
+                          QStringLiteral("shortcuts"), qApp);
         return settings;
     }
 
@@ -82,8 +83,8 @@ private Q_SLOTS:
         QTest::addColumn<QKeySequence>("pressed");
         QTest::addColumn<QString>("actions");
 
-        QTest::newRow("J moves down") << "moveDown" << QVariant(QStringList{QStringLiteral("J")})
-                                      << QKeySequence(Qt::Key_J) << "D";
+        QTest::newRow("J moves down")
+            << "moveDown" << QVariant(QStringList{QStringLiteral("J")}) << QKeySequence(Qt::Key_J) << "D";
         QTest::newRow("arrow no longer moves down")
             << "moveDown" << QVariant(QStringList{QStringLiteral("J")}) << QKeySequence(Qt::Key_Down) << "";
         QTest::newRow("texts trimmed") << "moveUp" << QVariant(QStringList{QStringLiteral("  Ctrl+K ")})
@@ -92,7 +93,8 @@ private Q_SLOTS:
             << "skipBackward" << QVariant(QStringList()) << QKeySequence(Qt::Key_PageUp) << "";
         QTest::newRow("unparsable texts clear")
             << "skipForward"
-            << QVariant(QStringList{QStringLiteral("garbage"), QStringLiteral("Ctrl+Foo"), QStringLiteral("Ctrl+")})
+            << QVariant(QStringList{QStringLiteral("garbage"), QStringLiteral("Ctrl+Foo"),
+                                    QStringLiteral("Ctrl+")})
             << QKeySequence(Qt::Key_PageDown) << "";
         QTest::newRow("unparsable text dropped, parsable kept")
             << "moveLeft" << QVariant(QStringList{QStringLiteral("Ctrl+"), QStringLiteral("H")})
@@ -114,8 +116,9 @@ private Q_SLOTS:
 
     void unparsableStoredTextsLeaveNothing()
     {
-        store()->setValue(QStringLiteral("skipForward"),
-                          QStringList{QStringLiteral("garbage"), QStringLiteral("Ctrl+Foo"), QStringLiteral("Ctrl+")});
+        store()->setValue(
+            QStringLiteral("skipForward"),
+            QStringList{QStringLiteral("garbage"), QStringLiteral("Ctrl+Foo"), QStringLiteral("Ctrl+")});
         ShortcutHandler* handler = freshHandler();
         QCOMPARE(handler->data(handler->index(1, 1)).toString(), QString());
         // Qt parses such text to Key_unknown; a key event Qt cannot name must not match either.
@@ -131,16 +134,18 @@ private Q_SLOTS:
         QTest::newRow("two") << QStringList{QStringLiteral("Ctrl+K"), QStringLiteral(" PgUp ")}
                              << QList<QKeySequence>{QKeySequence(Qt::ControlModifier | Qt::Key_K),
                                                     QKeySequence(Qt::Key_PageUp)};
-        QTest::newRow("empty and blank dropped") << QStringList{QString(), QStringLiteral("  ")}
-                                                 << QList<QKeySequence>();
+        QTest::newRow("empty and blank dropped")
+            << QStringList{QString(), QStringLiteral("  ")} << QList<QKeySequence>();
         QTest::newRow("unknown key dropped") << QStringList{QStringLiteral("Ctrl+Foo"), QStringLiteral("F5")}
                                              << QList<QKeySequence>{QKeySequence(Qt::Key_F5)};
-        QTest::newRow("dangling modifier dropped") << QStringList{QStringLiteral("Ctrl+")} << QList<QKeySequence>();
+        QTest::newRow("dangling modifier dropped")
+            << QStringList{QStringLiteral("Ctrl+")} << QList<QKeySequence>();
         QTest::newRow("unparsable second key dropped")
             << QStringList{QStringLiteral("Ctrl+X, garbage")} << QList<QKeySequence>();
         QTest::newRow("two-key sequence kept")
             << QStringList{QStringLiteral("Ctrl+X, Ctrl+S")}
-            << QList<QKeySequence>{QKeySequence(Qt::ControlModifier | Qt::Key_X, Qt::ControlModifier | Qt::Key_S)};
+            << QList<QKeySequence>{
+                   QKeySequence(Qt::ControlModifier | Qt::Key_X, Qt::ControlModifier | Qt::Key_S)};
     }
 
     void toShortcuts()
@@ -186,9 +191,11 @@ private Q_SLOTS:
         QTest::newRow("two sequences, blank part skipped")
             << 1 << int(Qt::EditRole) << "Ctrl+K; ;Ctrl+L" << true << "Ctrl+K;Ctrl+L";
         QTest::newRow("empty clears") << 1 << int(Qt::EditRole) << "" << true << "";
-        QTest::newRow("only unparsable") << 1 << int(Qt::EditRole) << "garbage;Ctrl+" << false << "PgUp;Num+PgUp";
+        QTest::newRow("only unparsable")
+            << 1 << int(Qt::EditRole) << "garbage;Ctrl+" << false << "PgUp;Num+PgUp";
         QTest::newRow("unparsable part dropped") << 1 << int(Qt::EditRole) << "garbage;F7" << true << "F7";
-        QTest::newRow("display role refused") << 1 << int(Qt::DisplayRole) << "F7" << false << "PgUp;Num+PgUp";
+        QTest::newRow("display role refused")
+            << 1 << int(Qt::DisplayRole) << "F7" << false << "PgUp;Num+PgUp";
         QTest::newRow("action column refused") << 0 << int(Qt::EditRole) << "F7" << false << "PgUp;Num+PgUp";
     }
 
