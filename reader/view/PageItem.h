@@ -1,0 +1,194 @@
+#pragma once
+
+#include "reader/view/ReadingOrder.h"
+#include "reader/view/RenderParameters.h"
+
+#include "reader/core/Global.h"
+
+#include <QFutureWatcher>
+#include <QGraphicsObject>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QTransform>
+
+#include <limits>
+
+class QGraphicsProxyWidget;
+
+namespace tesserin {
+
+namespace Model {
+class Annotation;
+class FormField;
+struct Link;
+class Page;
+} // namespace Model
+
+class TileItem;
+
+// One page of a document in a graphics scene: turns the render parameters into a transform, cuts
+// the page into render tiles, loads the page's links, annotations and form fields in the
+// background and paints the page with its decorations. GUI thread only, except the loading job.
+// The page is not owned; the owner deletes the page item before the page.
+class PageItem : public QGraphicsObject
+{
+    Q_OBJECT
+
+public:
+    enum PaintMode
+    {
+        DefaultMode = 0,
+        PresentationMode = 1,
+        ThumbnailMode = 2
+    };
+
+    PageItem(Model::Page* page, int index, PaintMode paintMode = DefaultMode, QGraphicsItem* parent = nullptr);
+    ~PageItem() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    Model::Page* page() const { return m_page; }
+    int index() const { return m_index; }
+    PaintMode paintMode() const { return m_paintMode; }
+    const QSizeF& size() const { return m_size; }
+    const QRectF& cropRect() const { return m_cropRect; }
+    const QTransform& transform() const { return m_transform; }
+    const QTransform& normalizedTransform() const { return m_normalizedTransform; }
+    const QRectF& uncroppedBoundingRect() const { return m_uncroppedBoundingRect; }
+
+    const RenderParameters& renderParameters() const { return m_renderParameters; }
+    void setRenderParameters(const RenderParameters& renderParameters);
+
+    // The page's size at the given resolution, without scale factor or device pixel ratio.
+    QSizeF displayedSize(const RenderParameters& renderParameters) const;
+
+    const QList<QRectF>& highlights() const { return m_highlights; }
+    void setHighlights(const QList<QRectF>& highlights);
+
+    RubberBandMode rubberBandMode() const { return m_rubberBandMode; }
+    void setRubberBandMode(RubberBandMode rubberBandMode);
+
+    // Empty until the loading job has handed them over on the GUI thread.
+    const QList<Model::Link*>& links() const { return m_links; }
+    const QList<Model::Annotation*>& annotations() const { return m_annotations; }
+    const QList<Model::FormField*>& formFields() const { return m_formFields; }
+    bool isLoadingInteractiveElements() const;
+
+    // For the tiles.
+    bool useTiling() const;
+    bool isExposed(const TileItem* tileItem) const;
+    bool hasExposedTileItems() const { return !m_exposedTileItems.isEmpty(); }
+    const QList<TileItem*>& tileItems() const { return m_tileItems; }
+    void updateCropRect();
+    void startLoadInteractiveElements();
+
+    // Reading order and character selection.
+    const ReadingOrder& buildReadingOrder();
+    int orderedCharacterCount();
+    int characterIndexAt(const QPointF& pos, bool nearest);
+    void setCharacterSelection(int a, int b);
+    void clearCharacterSelection();
+    bool hasCharacterSelection() const;
+    QString orderedSelectedText();
+    void paintCharacterSelection(QPainter* painter);
+
+Q_SIGNALS:
+    void cropRectChanged();
+
+    void linkClicked(bool newTab, int page, qreal left = std::numeric_limits<qreal>::quiet_NaN(),
+                     qreal top = std::numeric_limits<qreal>::quiet_NaN());
+    void linkClicked(bool newTab, const QString& fileName, int page);
+    void linkClicked(const QString& url);
+
+    void rubberBandStarted();
+    void rubberBandFinished();
+
+    void zoomToSelection(int page, const QRectF& rect);
+    void openInSourceEditor(int page, QPointF pos);
+
+    void wasModified();
+
+public Q_SLOTS:
+    void refresh(bool keepObsoletePixmaps = false, bool dropCachedPixmaps = false);
+    int startRender(bool prefetch = false);
+    void cancelRender();
+
+    void showAnnotationOverlay(tesserin::Model::Annotation* selectedAnnotation);
+    void hideAnnotationOverlay(bool deleteLater = true);
+    void updateAnnotationOverlay();
+
+    void showFormFieldOverlay(tesserin::Model::FormField* selectedFormField);
+    void hideFormFieldOverlay(bool deleteLater = true);
+    void updateFormFieldOverlay();
+
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+
+private Q_SLOTS:
+    void onLoadInteractiveElementsFinished();
+
+private:
+    friend class TileItem;
+
+    // What the loading job builds on its pool thread; handed over on the GUI thread.
+    struct InteractiveElements
+    {
+        QList<Model::Link*> links;
+        QList<Model::Annotation*> annotations;
+        QList<Model::FormField*> formFields;
+
+        void deleteAll();
+    };
+
+    void updateTransform();
+    void updateTileGrid();
+    void loadInteractiveElements(QThread* itemThread);
+
+    void paintPageBackground(QPainter* painter, const QStyleOptionGraphicsItem* option);
+    void paintHighlights(QPainter* painter);
+
+    // A tile dropped from a shrinking grid and deleted by the dispatcher tells its item here.
+    void forgetDroppedTileItem(TileItem* tileItem) { m_droppedTileItems.remove(tileItem); }
+
+    Model::Page* m_page;
+    QSizeF m_size;
+    QRectF m_cropRect;
+    int m_index;
+    PaintMode m_paintMode;
+    QList<QRectF> m_highlights;
+
+    QFutureWatcher<void>* m_loadWatcher = nullptr;
+    InteractiveElements m_loadedElements;  // written by the job only, until its watcher finished
+    QList<Model::Link*> m_links;
+    QList<Model::Annotation*> m_annotations;
+    QList<Model::FormField*> m_formFields;
+
+    RubberBandMode m_rubberBandMode = ModifiersMode;
+    QRectF m_rubberBand;
+
+    ReadingOrder m_readingOrder;
+    int m_selectionStart = -1;
+    int m_selectionEnd = -1;
+
+    QMap<Model::Annotation*, QGraphicsProxyWidget*> m_annotationOverlay;
+    QMap<Model::FormField*, QGraphicsProxyWidget*> m_formFieldOverlay;
+
+    RenderParameters m_renderParameters;
+    QTransform m_transform;
+    QTransform m_normalizedTransform;
+    QRectF m_uncroppedBoundingRect;
+
+    QList<TileItem*> m_tileItems;
+    QSet<TileItem*> m_exposedTileItems;
+    // Tiles that left the grid but may still render; waited for in the destructor.
+    QSet<TileItem*> m_droppedTileItems;
+};
+
+} // namespace tesserin

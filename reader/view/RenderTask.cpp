@@ -1,0 +1,294 @@
+#include "reader/view/RenderTask.h"
+
+#include "reader/view/RenderTaskDispatcher.h"
+#include "reader/view/RenderTaskParent.h"
+
+#include "reader/core/Page.h"
+#include "reader/core/Settings.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QThreadPool>
+#include <QTransform>
+
+namespace tesserin {
+
+namespace {
+
+const int kPrefetchPriority = 1;
+const int kRenderPriority = 2;
+
+bool isBlank(QRgb pixel, QRgb paperColor)
+{
+    return qAlpha(pixel) == 0 || (pixel | 0xff000000u) == paperColor;
+}
+
+bool rowHasPaperColorOnly(int y, QRgb paperColor, const QImage& image)
+{
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+        if (!isBlank(line[x], paperColor)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The scans below read raw 32-bit pixels.
+QImage as32Bit(const QImage& image)
+{
+    return image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+bool columnHasPaperColorOnly(int x, QRgb paperColor, const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        if (!isBlank(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x], paperColor)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QRectF trimMargins(QRgb paperColor, const QImage& source)
+{
+    if (source.isNull()) {
+        return QRectF(0.0, 0.0, 1.0, 1.0);
+    }
+    const QImage image = as32Bit(source);
+    const int width = image.width();
+    const int height = image.height();
+
+    int left = 0;
+    while (left < width && columnHasPaperColorOnly(left, paperColor, image)) {
+        ++left;
+    }
+    left = qMin(left, width / 3);
+
+    int right = width - 1;
+    while (right >= left && columnHasPaperColorOnly(right, paperColor, image)) {
+        --right;
+    }
+    right = qMax(right, 2 * width / 3);
+
+    int top = 0;
+    while (top < height && rowHasPaperColorOnly(top, paperColor, image)) {
+        ++top;
+    }
+    top = qMin(top, height / 3);
+
+    int bottom = height - 1;
+    while (bottom >= top && rowHasPaperColorOnly(bottom, paperColor, image)) {
+        --bottom;
+    }
+    bottom = qMax(bottom, 2 * height / 3);
+
+    left = qMax(left - width / 100, 0);
+    top = qMax(top - height / 100, 0);
+    right = qMin(right + width / 100, width);
+    bottom = qMin(bottom + height / 100, height);
+
+    return QRectF(qreal(left) / width, qreal(top) / height, qreal(right - left) / width,
+                  qreal(bottom - top) / height);
+}
+
+void convertToGrayscale(QImage& image)
+{
+    if (image.isNull()) {
+        return;
+    }
+    if (image.depth() != 32) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int gray = (11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) / 32;
+            line[x] = qRgba(gray, gray, gray, qAlpha(pixel));
+        }
+    }
+}
+
+RenderTask::RenderTask(const Model::Page* page, RenderTaskParent* parent)
+    : m_parent(parent), m_page(page), m_renderParameters(RenderParameters::defaults())
+{
+    setAutoDelete(false);
+    m_serial = RenderTaskDispatcher::instance()->addLiveParent(parent);
+}
+
+RenderTask::~RenderTask()
+{
+    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
+        dispatcher->removeLiveParent(m_parent);
+    }
+}
+
+void RenderTask::start(const RenderParameters& renderParameters, const QRect& rect, bool prefetch,
+                       int generation)
+{
+    m_renderParameters = renderParameters;
+    m_rect = rect;
+    m_prefetch = prefetch;
+    m_generation = generation;
+    m_paperColor = Settings::instance()->pageItem().paperColor;
+
+    {
+        QMutexLocker locker(&m_mutex);
+        m_running = true;
+    }
+    m_wasCanceled = NotCanceled;
+
+    QThreadPool::globalInstance()->start(this, prefetch ? kPrefetchPriority : kRenderPriority);
+}
+
+void RenderTask::cancel(bool force)
+{
+    m_wasCanceled = force ? CanceledForcibly : CanceledNormally;
+}
+
+RenderTask::WasCanceled RenderTask::wasCanceled() const
+{
+    return static_cast<WasCanceled>(m_wasCanceled.load());
+}
+
+bool RenderTask::isRunning() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_running;
+}
+
+void RenderTask::wait()
+{
+    QMutexLocker locker(&m_mutex);
+    while (m_running) {
+        m_waitCondition.wait(&m_mutex);
+    }
+}
+
+bool RenderTask::tryTakeBack()
+{
+    if (!isRunning() || !QThreadPool::globalInstance()->tryTake(this)) {
+        return false;
+    }
+    // It never ran: nobody waits for a report, so it goes idle without posting one.
+    m_renderParameters = RenderParameters::defaults();
+    QMutexLocker locker(&m_mutex);
+    m_running = false;
+    m_waitCondition.wakeAll();
+    return true;
+}
+
+void RenderTask::deleteParentLater()
+{
+    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
+        QCoreApplication::postEvent(dispatcher, new DeleteParentLaterEvent(m_parent, m_serial),
+                                    Qt::LowEventPriority);
+    }
+}
+
+bool RenderTask::isCanceled() const
+{
+    const int canceled = m_wasCanceled.load();
+    return m_prefetch ? canceled == CanceledForcibly : canceled != NotCanceled;
+}
+
+void RenderTask::run()
+{
+    if (isCanceled()) {
+        finish(true);
+        return;
+    }
+
+    const RenderParameters& parameters = m_renderParameters;
+    const qreal ratio = parameters.devicePixelRatio();
+    QRect renderRect = m_rect;
+    if (!qFuzzyCompare(ratio, 1.0)) {
+        renderRect = QTransform::fromScale(ratio, ratio).mapRect(m_rect);
+    }
+
+    QImage image = m_page->render(parameters.resolutionX() * ratio * parameters.scaleFactor(),
+                                  parameters.resolutionY() * ratio * parameters.scaleFactor(),
+                                  parameters.rotation(), renderRect);
+    // Poppler answers a render it cannot allocate with a tiny image instead of a null one; an
+    // image of any other size than asked for is a failed render, not a page.
+    if (!image.isNull() && !renderRect.isNull() && image.size() != renderRect.size()) {
+        qWarning("Render of %dx%d pixels returned an image of %dx%d", renderRect.width(), renderRect.height(),
+                 image.width(), image.height());
+        image = QImage();
+    }
+    image.setDevicePixelRatio(ratio);
+
+    const RenderFlags flags = parameters.flags();
+    if (!image.isNull()) {
+        if (flags & (DarkenWithPaperColor | LightenWithPaperColor)) {
+            if (isCanceled()) {
+                finish(true);
+                return;
+            }
+            QPainter painter(&image);
+            painter.setCompositionMode(flags.testFlag(DarkenWithPaperColor) ? QPainter::CompositionMode_Darken
+                                                                             : QPainter::CompositionMode_Lighten);
+            painter.fillRect(image.rect(), m_paperColor);
+        }
+    }
+
+    QRectF cropRect;
+    if (flags.testFlag(TrimMargins)) {
+        if (isCanceled()) {
+            finish(true);
+            return;
+        }
+        cropRect = trimMargins(m_paperColor.rgb() | 0xff000000u, image);
+    }
+
+    if (flags.testFlag(ConvertToGrayscale)) {
+        if (isCanceled()) {
+            finish(true);
+            return;
+        }
+        convertToGrayscale(image);
+    }
+
+    if (flags.testFlag(InvertColors)) {
+        if (isCanceled()) {
+            finish(true);
+            return;
+        }
+        image.invertPixels(QImage::InvertRgb);
+    }
+
+    if (isCanceled()) {
+        finish(true);
+        return;
+    }
+
+    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
+        QCoreApplication::postEvent(dispatcher,
+                                    new RenderTaskFinishedEvent(m_parent, m_serial, m_renderParameters, m_rect,
+                                                                m_prefetch, image, cropRect, m_generation),
+                                    Qt::HighEventPriority);
+    }
+    finish(false);
+}
+
+void RenderTask::finish(bool canceled)
+{
+    m_renderParameters = RenderParameters::defaults();
+
+    if (canceled) {
+        if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
+            QCoreApplication::postEvent(dispatcher, new RenderTaskCanceledEvent(m_parent, m_serial),
+                                        Qt::HighEventPriority);
+        }
+    }
+
+    QMutexLocker locker(&m_mutex);
+    m_running = false;
+    m_waitCondition.wakeAll();
+}
+
+} // namespace tesserin

@@ -1,0 +1,7 @@
+#include "reader/view/RenderTaskParent.h"
+
+namespace tesserin {
+
+RenderTaskParent::~RenderTaskParent() = default;
+
+} // namespace tesserin
