@@ -1,0 +1,1815 @@
+#include "reader/view/DocumentView.h"
+
+#include "reader/view/DocumentLayout.h"
+#include "reader/view/GraphicsCompositionModeEffect.h"
+#include "reader/view/PageItem.h"
+#include "reader/view/RenderParameters.h"
+#include "reader/view/SearchModel.h"
+#include "reader/view/SearchTask.h"
+#include "reader/view/ThumbnailItem.h"
+
+#include "reader/core/Document.h"
+#include "reader/core/Page.h"
+#include "reader/core/PdfDocumentFactory.h"
+#include "reader/core/Settings.h"
+#include "reader/core/ShortcutHandler.h"
+
+#include "services/NativeMessageBox.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QGraphicsRectItem>
+#include <QInputDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+namespace tesserin {
+
+namespace {
+
+Settings* s_settings = nullptr;
+ShortcutHandler* s_shortcutHandler = nullptr;
+SearchModel* s_searchModel = nullptr;
+
+constexpr qreal kNaN = std::numeric_limits<qreal>::quiet_NaN();
+
+// A page printed at the printer's resolution is rendered in bands of at most this many bytes, so a
+// large page at 1200 dpi (half a gigabyte in one piece) never has to fit in memory at once.
+constexpr qint64 kPrintBandBytes = 32 * 1024 * 1024;
+
+// The table of contents: one row per section, the children of a row being the section's children.
+// Every index carries the address of the section list that holds its row.
+class OutlineModel : public QAbstractItemModel
+{
+public:
+    enum Role
+    {
+        LinkPageRole = Qt::UserRole + 1,
+        LinkLeftRole,
+        LinkTopRole,
+        LinkFileNameRole,
+        ExpansionRole
+    };
+
+    OutlineModel(const Model::Outline& outline, DocumentView* parent)
+        : QAbstractItemModel(parent), m_outline(outline)
+    {
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
+    {
+        if (!hasIndex(row, column, parent)) {
+            return QModelIndex();
+        }
+        const Model::Outline* list = parent.isValid() ? &section(parent).children : &m_outline;
+        return createIndex(row, column, const_cast<Model::Outline*>(list));
+    }
+
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        if (!child.isValid() || child.internalPointer() == &m_outline) {
+            return QModelIndex();
+        }
+        return findParent(m_outline, child.internalPointer());
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        if (!parent.isValid()) {
+            return m_outline.count();
+        }
+        // Only the first column has children, as item views and proxies expect.
+        return parent.column() == 0 ? section(parent).children.count() : 0;
+    }
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        Q_UNUSED(parent);
+        return 2;
+    }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid()) {
+            return QVariant();
+        }
+        const Model::Section& entry = section(index);
+
+        switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == 0) {
+                return entry.title;
+            }
+            if (index.column() == 1) {
+                return view()->pageLabelFromNumber(entry.link.page);
+            }
+            return QVariant();
+        case LinkPageRole:
+            return entry.link.page;
+        case LinkLeftRole:
+            return entry.link.left;
+        case LinkTopRole:
+            return entry.link.top;
+        case LinkFileNameRole:
+            return entry.link.urlOrFileName;
+        case ExpansionRole:
+            return m_expanded.contains(&entry);
+        default:
+            return QVariant();
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override
+    {
+        if (!index.isValid() || role != ExpansionRole) {
+            return false;
+        }
+        if (value.toBool()) {
+            m_expanded.insert(&section(index));
+        } else {
+            m_expanded.remove(&section(index));
+        }
+        return true;
+    }
+
+    // Collect and apply the expanded entries of any outline model by their chain of titles, so the
+    // state survives a reload of the document.
+    static void saveExpansion(const QAbstractItemModel* model, QSet<QByteArray>& keys, const QModelIndex& index,
+                              QByteArray key)
+    {
+        key += pathKey(model, index);
+        if (model->data(index, ExpansionRole).toBool()) {
+            keys.insert(key);
+        }
+        for (int row = 0, count = model->rowCount(index); row < count; ++row) {
+            saveExpansion(model, keys, model->index(row, 0, index), key);
+        }
+    }
+
+    static void restoreExpansion(QAbstractItemModel* model, const QSet<QByteArray>& keys, const QModelIndex& index,
+                                 QByteArray key)
+    {
+        key += pathKey(model, index);
+        if (keys.contains(key)) {
+            model->setData(index, true, ExpansionRole);
+        }
+        for (int row = 0, count = model->rowCount(index); row < count; ++row) {
+            restoreExpansion(model, keys, model->index(row, 0, index), key);
+        }
+    }
+
+private:
+    static QByteArray pathKey(const QAbstractItemModel* model, const QModelIndex& index)
+    {
+        QByteArray key = model->data(index.siblingAtColumn(0), Qt::DisplayRole).toByteArray();
+        key.append('\0');
+        return key;
+    }
+
+    const Model::Section& section(const QModelIndex& index) const
+    {
+        return static_cast<const Model::Outline*>(index.internalPointer())->at(index.row());
+    }
+
+    QModelIndex findParent(const Model::Outline& list, const void* children) const
+    {
+        for (int row = 0; row < list.count(); ++row) {
+            if (&list.at(row).children == children) {
+                return createIndex(row, 0, const_cast<Model::Outline*>(&list));
+            }
+        }
+        for (const Model::Section& entry : list) {
+            const QModelIndex parent = findParent(entry.children, children);
+            if (parent.isValid()) {
+                return parent;
+            }
+        }
+        return QModelIndex();
+    }
+
+    const DocumentView* view() const { return static_cast<const DocumentView*>(QObject::parent()); }
+
+    // Never modified after construction, so the addresses of its lists stay valid.
+    const Model::Outline m_outline;
+    QSet<const Model::Section*> m_expanded;
+};
+
+// One row per page, for documents without an outline.
+class FallbackOutlineModel : public QAbstractTableModel
+{
+public:
+    explicit FallbackOutlineModel(DocumentView* parent) : QAbstractTableModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : view()->numberOfPages();
+    }
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        Q_UNUSED(parent);
+        return 2;
+    }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid()) {
+            return QVariant();
+        }
+        const int page = index.row() + 1;
+
+        switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == 0) {
+                return DocumentView::tr("Page %1").arg(view()->pageLabelFromNumber(page));
+            }
+            if (index.column() == 1) {
+                return view()->pageLabelFromNumber(page);
+            }
+            return QVariant();
+        case OutlineModel::LinkPageRole:
+            return page;
+        case OutlineModel::LinkLeftRole:
+        case OutlineModel::LinkTopRole:
+            return kNaN;
+        default:
+            return QVariant();
+        }
+    }
+
+private:
+    const DocumentView* view() const { return static_cast<const DocumentView*>(QObject::parent()); }
+};
+
+// The document information rows followed by six rows about the file.
+class PropertiesModel : public QAbstractTableModel
+{
+public:
+    PropertiesModel(const Model::Properties& properties, DocumentView* parent)
+        : QAbstractTableModel(parent), m_properties(properties)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_properties.count();
+    }
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        Q_UNUSED(parent);
+        return 2;
+    }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || role != Qt::DisplayRole || index.row() >= m_properties.count()) {
+            return QVariant();
+        }
+        const QPair<QString, QString>& property = m_properties.at(index.row());
+        switch (index.column()) {
+        case 0:
+            return property.first;
+        case 1:
+            return property.second;
+        default:
+            return QVariant();
+        }
+    }
+
+    static void appendFileProperties(Model::Properties& properties, const QFileInfo& fileInfo)
+    {
+        properties.append(qMakePair(DocumentView::tr("File path"), fileInfo.absoluteFilePath()));
+        properties.append(qMakePair(DocumentView::tr("File size"), fileSizeText(fileInfo.size())));
+        properties.append(qMakePair(DocumentView::tr("File created"),
+                                    fileInfo.fileTime(QFileDevice::FileBirthTime).toString(Qt::TextDate)));
+        properties.append(qMakePair(DocumentView::tr("File last modified"),
+                                    fileInfo.fileTime(QFileDevice::FileModificationTime).toString(Qt::TextDate)));
+        properties.append(qMakePair(DocumentView::tr("File owner"), fileInfo.owner()));
+        properties.append(qMakePair(DocumentView::tr("File group"), fileInfo.group()));
+    }
+
+private:
+    const Model::Properties m_properties;
+};
+
+} // namespace
+
+QString fileSizeText(qint64 size)
+{
+    static const char* const units[] = {"B", "kB", "MB", "GB"};
+    int unit = 0;
+    while (size > 2048 && unit < 3) {
+        size /= 1024;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(size).arg(QLatin1String(units[unit]));
+}
+
+DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
+{
+    if (s_settings == nullptr) {
+        s_settings = Settings::instance();
+    }
+    if (s_shortcutHandler == nullptr) {
+        s_shortcutHandler = ShortcutHandler::instance();
+    }
+    if (s_searchModel == nullptr) {
+        s_searchModel = SearchModel::instance();
+    }
+
+    lastDevicePixelRatio = devicePixelRatioF();
+
+    setScene(new QGraphicsScene(this));
+
+    setFocusPolicy(Qt::WheelFocus);
+    setAcceptDrops(false);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_MouseTracking);
+    viewport()->setAttribute(Qt::WA_MouseTracking);
+
+    setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0px; }"
+        "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0px; }"
+        "QScrollBar::handle:vertical { background: rgba(120, 120, 120, 120); border-radius: 4px;"
+        " min-height: 36px; }"
+        "QScrollBar::handle:horizontal { background: rgba(120, 120, 120, 120); border-radius: 4px;"
+        " min-width: 36px; }"
+        "QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover {"
+        " background: rgba(90, 90, 90, 170); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical,"
+        " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {"
+        " background: transparent; border: none; height: 0px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal,"
+        " QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal {"
+        " background: transparent; border: none; width: 0px; }"));
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DocumentView::onVerticalScrollBarValueChanged);
+
+    m_thumbnailsScene = new QGraphicsScene(this);
+
+    highlightItem = new QGraphicsRectItem();
+    highlightItem->setGraphicsEffect(new GraphicsCompositionModeEffect(QPainter::CompositionMode_Multiply, this));
+    highlightItem->setVisible(false);
+    scene()->addItem(highlightItem);
+
+    searchTask = new SearchTask(this);
+    connect(searchTask, &QThread::finished, this, &DocumentView::searchFinished);
+    connect(searchTask, &SearchTask::progressChanged, this, &DocumentView::onSearchTaskProgressChanged);
+    connect(searchTask, &SearchTask::resultsReady, this, &DocumentView::onSearchTaskResultsReady);
+
+    Settings::DocumentView& settings = s_settings->documentView();
+
+    autoRefreshWatcher = new QFileSystemWatcher(this);
+    autoRefreshTimer = new QTimer(this);
+    autoRefreshTimer->setSingleShot(true);
+    autoRefreshTimer->setInterval(settings.autoRefreshTimeout());
+    connect(autoRefreshWatcher, &QFileSystemWatcher::fileChanged, autoRefreshTimer,
+            static_cast<void (QTimer::*)()>(&QTimer::start));
+    connect(autoRefreshTimer, &QTimer::timeout, this, &DocumentView::onAutoRefreshTimeout);
+
+    prefetchTimer = new QTimer(this);
+    prefetchTimer->setSingleShot(true);
+    prefetchTimer->setInterval(settings.prefetchTimeout());
+    const auto restartTimer = static_cast<void (QTimer::*)()>(&QTimer::start);
+    connect(this, &DocumentView::currentPageChanged, prefetchTimer, restartTimer);
+    connect(this, &DocumentView::layoutModeChanged, prefetchTimer, restartTimer);
+    connect(this, &DocumentView::scaleModeChanged, prefetchTimer, restartTimer);
+    connect(this, &DocumentView::scaleFactorChanged, prefetchTimer, restartTimer);
+    connect(this, &DocumentView::rotationChanged, prefetchTimer, restartTimer);
+    connect(this, &DocumentView::renderFlagsChanged, prefetchTimer, restartTimer);
+    connect(prefetchTimer, &QTimer::timeout, this, &DocumentView::onPrefetchTimeout);
+
+    textPrewarmTimer = new QTimer(this);
+    textPrewarmTimer->setSingleShot(true);
+    textPrewarmTimer->setInterval(150);
+    connect(this, &DocumentView::currentPageChanged, textPrewarmTimer, restartTimer);
+    connect(textPrewarmTimer, &QTimer::timeout, this, &DocumentView::onTextPrewarmTimeout);
+
+    m_continuousMode = settings.continuousMode();
+    layout = DocumentLayout::fromLayoutMode(settings.layoutMode());
+    m_rightToLeftMode = settings.rightToLeftMode();
+    m_scaleMode = settings.scaleMode();
+    m_scaleFactor = settings.scaleFactor();
+    m_rotation = RotateBy0;
+
+    m_renderFlags.setFlag(InvertColors, settings.invertColors());
+    m_renderFlags.setFlag(ConvertToGrayscale, settings.convertToGrayscale());
+    m_renderFlags.setFlag(TrimMargins, settings.trimMargins());
+    switch (settings.compositionMode()) {
+    case DarkenWithPaperColorMode:
+        m_renderFlags |= DarkenWithPaperColor;
+        break;
+    case LightenWithPaperColorMode:
+        m_renderFlags |= LightenWithPaperColor;
+        break;
+    default:
+        break;
+    }
+
+    highlightAll = settings.highlightAll();
+}
+
+DocumentView::~DocumentView()
+{
+    // The search reads the pages and the render tasks of the items render them: both end before
+    // the pages go.
+    searchTask->cancel();
+    searchTask->wait();
+    s_searchModel->clearResults(this);
+
+    qDeleteAll(pageItems);
+    qDeleteAll(m_thumbnailItems);
+    qDeleteAll(pages);
+    delete document;
+
+    delete propertiesModel;
+    delete outlineModel;
+    delete layout;
+}
+
+QString DocumentView::title() const
+{
+    QString title;
+    if (s_settings->mainWindow().documentAsTabTitle() && propertiesModel != nullptr) {
+        for (int row = 0, count = propertiesModel->rowCount(); row < count; ++row) {
+            const QString key = propertiesModel->index(row, 0).data().toString();
+            if (key == QLatin1String("Title")) {
+                title = propertiesModel->index(row, 1).data().toString();
+                break;
+            }
+        }
+    }
+    return title.isEmpty() ? m_fileInfo.completeBaseName() : title;
+}
+
+QString DocumentView::pageLabelFromNumber(int number) const
+{
+    if (number >= 1 && number <= pages.count()) {
+        const QString label = pages.at(number - 1)->label();
+        if (!label.isEmpty() && number != label.toInt()) {
+            return label;
+        }
+    }
+    QLocale locale = this->locale();
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(number);
+}
+
+LayoutMode DocumentView::layoutMode() const
+{
+    return layout->layoutMode();
+}
+
+void DocumentView::setThumbnailsOrientation(Qt::Orientation thumbnailsOrientation)
+{
+    if (this->thumbnailsOrientation != thumbnailsOrientation) {
+        this->thumbnailsOrientation = thumbnailsOrientation;
+        prepareThumbnailsScene();
+    }
+}
+
+void DocumentView::setThumbnailsViewportSize(const QSize& thumbnailsViewportSize)
+{
+    if (this->thumbnailsViewportSize != thumbnailsViewportSize) {
+        this->thumbnailsViewportSize = thumbnailsViewportSize;
+        prepareThumbnailsScene();
+    }
+}
+
+// Opening and reloading.
+
+bool DocumentView::open(const QString& filePath)
+{
+    Model::Document* document = PdfDocumentFactory::instance()->loadDocument(filePath);
+    if (document == nullptr) {
+        return false;
+    }
+
+    QList<Model::Page*> pages;
+    if (!checkDocument(filePath, document, pages)) {
+        qDeleteAll(pages);
+        delete document;
+        return false;
+    }
+
+    m_fileInfo.setFile(filePath);
+    wasModified = false;
+    m_currentPage = 1;
+    backwardJumps.clear();
+    forwardJumps.clear();
+
+    prepareDocument(document, pages);
+    applyDocumentPageLayout();
+    adjustScrollBarPolicy();
+    prepareScene();
+    prepareView(0.0, 0.0, true, 0);
+    prepareThumbnailsScene();
+
+    emit documentChanged();
+    emit numberOfPagesChanged(numberOfPages());
+    emit currentPageChanged(m_currentPage, false);
+    emit canJumpChanged(false, false);
+    emit continuousModeChanged(m_continuousMode);
+    emit layoutModeChanged(layout->layoutMode());
+    emit rightToLeftModeChanged(m_rightToLeftMode);
+    return true;
+}
+
+bool DocumentView::refresh()
+{
+    Model::Document* document = PdfDocumentFactory::instance()->loadDocument(m_fileInfo.filePath());
+    if (document == nullptr) {
+        return false;
+    }
+
+    QList<Model::Page*> pages;
+    if (!checkDocument(m_fileInfo.filePath(), document, pages)) {
+        qDeleteAll(pages);
+        delete document;
+        return false;
+    }
+
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    wasModified = false;
+    m_currentPage = qMin(m_currentPage, pages.count());
+
+    QSet<QByteArray> expandedKeys;
+    if (outlineModel != nullptr) {
+        OutlineModel::saveExpansion(outlineModel, expandedKeys, QModelIndex(), QByteArray());
+    }
+
+    prepareDocument(document, pages);
+
+    OutlineModel::restoreExpansion(outlineModel, expandedKeys, QModelIndex(), QByteArray());
+
+    prepareScene();
+    prepareView(leftAndTop.first, leftAndTop.second, true, 0);
+    prepareThumbnailsScene();
+
+    emit documentChanged();
+    emit numberOfPagesChanged(numberOfPages());
+    emit currentPageChanged(m_currentPage, false);
+    return true;
+}
+
+bool DocumentView::checkDocument(const QString& filePath, Model::Document* document, QList<Model::Page*>& pages)
+{
+    if (document->isLocked()) {
+        // The password only passes through to the document; it is never stored or logged.
+        const QString password = QInputDialog::getText(
+            this, tr("Unlock %1").arg(QFileInfo(filePath).completeBaseName()), tr("Password:"),
+            QLineEdit::Password);
+        if (document->unlock(password)) {
+            return false;
+        }
+    }
+
+    const int count = document->numberOfPages();
+    if (count == 0) {
+        qWarning() << "No pages were found in document at" << filePath;
+        return false;
+    }
+
+    pages.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        Model::Page* page = document->page(index);
+        if (page == nullptr) {
+            qWarning() << "No page" << index << "was found in document at" << filePath;
+            return false;
+        }
+        pages.append(page);
+        processEventsWhileLoading(count, index);
+    }
+    return true;
+}
+
+void DocumentView::processEventsWhileLoading(int count, int index)
+{
+    if (count >= 500 && (index + 1) % 64 == 0 && !isVisible()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 5);
+    }
+}
+
+void DocumentView::prepareDocument(Model::Document* document, const QList<Model::Page*>& pages)
+{
+    prefetchTimer->blockSignals(true);
+    prefetchTimer->stop();
+
+    searchTask->cancel();
+    searchTask->wait();
+    clearResults();
+
+    qDeleteAll(pageItems);
+    pageItems.clear();
+    qDeleteAll(m_thumbnailItems);
+    m_thumbnailItems.clear();
+    qDeleteAll(this->pages);
+    this->pages = pages;
+    pageRotations = QList<int>(pages.count(), 0);
+
+    delete this->document;
+    this->document = document;
+
+    const QStringList watched = autoRefreshWatcher->files();
+    if (!watched.isEmpty()) {
+        autoRefreshWatcher->removePaths(watched);
+    }
+    if (s_settings->documentView().autoRefresh()) {
+        autoRefreshWatcher->addPath(m_fileInfo.filePath());
+    }
+
+    document->setPaperColor(s_settings->pageItem().paperColor);
+
+    preparePages();
+    prepareThumbnails();
+    prepareBackground();
+
+    const Model::Outline outline = document->outline();
+    delete outlineModel;
+    if (!outline.isEmpty()) {
+        outlineModel = new OutlineModel(outline, this);
+    } else {
+        outlineModel = new FallbackOutlineModel(this);
+    }
+
+    // QFileInfo caches what it read; the file may have changed since the last open.
+    m_fileInfo.refresh();
+    Model::Properties properties = document->properties();
+    PropertiesModel::appendFileProperties(properties, m_fileInfo);
+    delete propertiesModel;
+    propertiesModel = new PropertiesModel(properties, this);
+
+    if (s_settings->documentView().prefetch) {
+        prefetchTimer->blockSignals(false);
+        prefetchTimer->start();
+    }
+}
+
+void DocumentView::preparePages()
+{
+    pageItems.reserve(pages.count());
+    for (int index = 0; index < pages.count(); ++index) {
+        PageItem* item = new PageItem(pages.at(index), index, PageItem::DefaultMode);
+        item->setRubberBandMode(m_rubberBandMode);
+        scene()->addItem(item);
+        pageItems.append(item);
+
+        connect(item, &PageItem::cropRectChanged, this, &DocumentView::onPagesCropRectChanged);
+        connect(item, qOverload<bool, int, qreal, qreal>(&PageItem::linkClicked), this,
+                qOverload<bool, int, qreal, qreal>(&DocumentView::onPagesLinkClicked));
+        connect(item, qOverload<bool, const QString&, int>(&PageItem::linkClicked), this,
+                qOverload<bool, const QString&, int>(&DocumentView::onPagesLinkClicked));
+        connect(item, qOverload<const QString&>(&PageItem::linkClicked), this,
+                qOverload<const QString&>(&DocumentView::onPagesLinkClicked));
+        connect(item, &PageItem::rubberBandFinished, this, &DocumentView::onPagesRubberBandFinished);
+        connect(item, &PageItem::zoomToSelection, this, &DocumentView::onPagesZoomToSelection);
+        connect(item, &PageItem::openInSourceEditor, this, &DocumentView::onPagesOpenInSourceEditor);
+        connect(item, &PageItem::wasModified, this, &DocumentView::onPagesWasModified);
+
+        processEventsWhileLoading(pages.count(), index);
+    }
+}
+
+void DocumentView::prepareThumbnails()
+{
+    m_thumbnailItems.reserve(pages.count());
+    for (int index = 0; index < pages.count(); ++index) {
+        ThumbnailItem* item = new ThumbnailItem(pages.at(index), pageLabelFromNumber(index + 1), index);
+        m_thumbnailsScene->addItem(item);
+        m_thumbnailItems.append(item);
+
+        connect(item, &PageItem::cropRectChanged, this, &DocumentView::onThumbnailsCropRectChanged);
+        connect(item, qOverload<bool, int, qreal, qreal>(&PageItem::linkClicked), this,
+                qOverload<bool, int, qreal, qreal>(&DocumentView::onPagesLinkClicked));
+
+        processEventsWhileLoading(pages.count(), index);
+    }
+}
+
+void DocumentView::prepareBackground()
+{
+    scene()->setBackgroundBrush(QBrush(QColor(240, 240, 240)));
+    m_thumbnailsScene->setBackgroundBrush(QBrush(Qt::white));
+}
+
+void DocumentView::applyDocumentPageLayout()
+{
+    if (document->prefersContinuousMode()) {
+        m_continuousMode = true;
+    }
+
+    LayoutMode preferred;
+    if (document->prefersSinglePageMode()) {
+        preferred = SinglePageMode;
+    } else if (document->prefersTwoPagesMode()) {
+        preferred = TwoPagesMode;
+    } else if (document->prefersTwoPagesWithCoverPageMode()) {
+        preferred = TwoPagesWithCoverPageMode;
+    } else {
+        preferred = layout->layoutMode();
+    }
+    if (preferred != layout->layoutMode()) {
+        delete layout;
+        layout = DocumentLayout::fromLayoutMode(preferred);
+    }
+
+    if (document->prefersRightToLeftMode()) {
+        m_rightToLeftMode = true;
+    }
+}
+
+void DocumentView::adjustScrollBarPolicy()
+{
+    switch (m_scaleMode) {
+    case FitToPageWidthMode:
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        break;
+    case FitToPageSizeMode:
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(m_continuousMode ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        break;
+    default:
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        break;
+    }
+}
+
+namespace {
+
+// A fit factor for a viewport smaller than the margins (or a page without size) would be zero,
+// negative or infinite; such a page is drawn at the smallest zoom instead.
+qreal sanitizedFitFactor(qreal factor)
+{
+    if (factor > 0.0 && std::isfinite(factor)) {
+        return factor;
+    }
+    return s_settings->documentView().minimumScaleFactor();
+}
+
+} // namespace
+
+void DocumentView::prepareScene()
+{
+    RenderParameters renderParameters;
+    renderParameters.setResolution(logicalDpiX(), logicalDpiY());
+    renderParameters.setDevicePixelRatio(s_settings->pageItem().useDevicePixelRatio ? devicePixelRatioF() : 1.0);
+    renderParameters.setScaleFactor(m_scaleFactor);
+    renderParameters.setRotation(m_rotation);
+    renderParameters.setFlags(m_renderFlags);
+
+    const qreal visibleWidth = layout->visibleWidth(viewport()->width());
+    const qreal visibleHeight = layout->visibleHeight(viewport()->height());
+
+    for (PageItem* item : qAsConst(pageItems)) {
+        RenderParameters itemParameters(renderParameters);
+        const int index = item->index();
+        if (index >= 0 && index < pageRotations.count()) {
+            itemParameters.setRotation(static_cast<Rotation>(((pageRotations.at(index) + m_rotation) % 4 + 4) % 4));
+        }
+
+        if (m_scaleMode == FitToPageWidthMode || m_scaleMode == FitToPageSizeMode) {
+            const QSizeF size = item->displayedSize(itemParameters);
+            qreal factor = visibleWidth / size.width();
+            if (m_scaleMode == FitToPageSizeMode) {
+                factor = qMin(visibleHeight / size.height(), factor);
+            }
+            factor = sanitizedFitFactor(factor);
+            if (!qFuzzyCompare(factor, m_scaleFactor)) {
+                itemParameters.setScaleFactor(factor);
+            }
+        }
+
+        item->setRenderParameters(itemParameters);
+    }
+
+    qreal left = 0.0;
+    qreal right = 0.0;
+    qreal height = s_settings->documentView().pageSpacing;
+    layout->prepareLayout(pageItems, m_rightToLeftMode, left, right, height);
+    scene()->setSceneRect(left, 0.0, right - left, height);
+}
+
+void DocumentView::prepareThumbnailsScene()
+{
+    RenderParameters renderParameters;
+    renderParameters.setResolution(logicalDpiX(), logicalDpiY());
+    renderParameters.setDevicePixelRatio(s_settings->pageItem().useDevicePixelRatio ? devicePixelRatioF() : 1.0);
+    renderParameters.setScaleFactor(m_scaleFactor);
+    renderParameters.setRotation(m_rotation);
+    renderParameters.setFlags(m_renderFlags);
+
+    const Settings::DocumentView& settings = s_settings->documentView();
+    const qreal thumbnailSize = settings.thumbnailSize;
+    const qreal spacing = settings.thumbnailSpacing;
+
+    qreal visibleWidth = 150.0;
+    qreal visibleHeight = 150.0;
+    if (!thumbnailsViewportSize.isNull()) {
+        visibleWidth = thumbnailsViewportSize.width() - 3.0 * spacing;
+        visibleHeight = thumbnailsViewportSize.height() - 3.0 * spacing;
+    }
+
+    for (ThumbnailItem* item : qAsConst(m_thumbnailItems)) {
+        RenderParameters itemParameters(renderParameters);
+        const QSizeF size = item->displayedSize(itemParameters);
+
+        qreal factor;
+        if (!qFuzzyIsNull(thumbnailSize)) {
+            factor = qMin(thumbnailSize / size.height(), thumbnailSize / size.width());
+        } else if (thumbnailsOrientation == Qt::Vertical) {
+            factor = visibleWidth / size.width();
+        } else {
+            factor = (visibleHeight - item->labelHeight()) / size.height();
+        }
+        factor = sanitizedFitFactor(factor);
+        if (!qFuzzyCompare(factor, m_scaleFactor)) {
+            itemParameters.setScaleFactor(factor);
+        }
+        item->setRenderParameters(itemParameters);
+    }
+
+    const bool limitToResults = settings.limitThumbnailsToResults && s_searchModel->hasResults(this);
+    qreal left = 0.0;
+    qreal top = 0.0;
+    qreal right = thumbnailsOrientation == Qt::Vertical ? 0.0 : spacing;
+    qreal bottom = thumbnailsOrientation == Qt::Vertical ? spacing : 0.0;
+
+    for (int index = 0; index < m_thumbnailItems.count(); ++index) {
+        ThumbnailItem* item = m_thumbnailItems.at(index);
+        if (limitToResults && !s_searchModel->hasResultsOnPage(this, index + 1)) {
+            item->setVisible(false);
+            item->cancelRender();
+            continue;
+        }
+        item->setVisible(true);
+
+        const QRectF rect = item->boundingRect();
+        if (thumbnailsOrientation == Qt::Vertical) {
+            item->setPos(-rect.left() - 0.5 * rect.width(), bottom - rect.top());
+            left = qMin(left, -0.5 * rect.width() - spacing);
+            right = qMax(right, 0.5 * rect.width() + spacing);
+            bottom += rect.height() + spacing;
+        } else {
+            item->setPos(right - rect.left(), -rect.top() - 0.5 * rect.height());
+            top = qMin(top, -0.5 * rect.height() - spacing);
+            bottom = qMax(bottom, 0.5 * rect.height() + spacing);
+            right += rect.width() + spacing;
+        }
+    }
+
+    m_thumbnailsScene->setSceneRect(left, top, right - left, bottom - top);
+}
+
+void DocumentView::prepareView(qreal newLeft, qreal newTop, bool forceScroll, int scrollToPage)
+{
+    const Settings::DocumentView& settings = s_settings->documentView();
+    QRectF rect = scene()->sceneRect();
+    int horizontalValue = 0;
+    int verticalValue = 0;
+    if (scrollToPage == 0) {
+        scrollToPage = m_currentPage;
+    }
+    const int highlightPage = currentResult.isValid() ? currentResult.data(SearchModel::PageRole).toInt() : -1;
+
+    for (int index = 0; index < pageItems.count(); ++index) {
+        PageItem* item = pageItems.at(index);
+
+        if (m_continuousMode) {
+            item->setVisible(true);
+        } else if (layout->leftIndex(index) == layout->leftIndex(m_currentPage - 1)) {
+            item->setVisible(true);
+            const QRectF itemRect = item->boundingRect().translated(item->pos());
+            rect.setTop(itemRect.top() - settings.pageSpacing);
+            rect.setHeight(itemRect.height() + 2.0 * settings.pageSpacing);
+        } else {
+            item->setVisible(false);
+            item->cancelRender();
+        }
+
+        if (index + 1 == scrollToPage) {
+            const QRectF fullRect = item->uncroppedBoundingRect().translated(item->pos());
+            horizontalValue = qFloor(fullRect.left() + fullRect.width() * newLeft);
+            verticalValue = qFloor(fullRect.top() + fullRect.height() * newTop);
+        }
+
+        if (index + 1 == highlightPage) {
+            highlightItem->setPos(item->pos());
+            highlightItem->setTransform(item->transform());
+            item->stackBefore(highlightItem);
+        }
+
+        if (index < m_thumbnailItems.count()) {
+            m_thumbnailItems.at(index)->setCurrent(settings.highlightCurrentThumbnail && m_currentPage == index + 1);
+        }
+    }
+
+    setSceneRect(rect);
+
+    if (!forceScroll && settings.minimalScrolling) {
+        QScrollBar* horizontal = horizontalScrollBar();
+        if (horizontalValue < horizontal->value() || horizontalValue > horizontal->value() + horizontal->pageStep()) {
+            horizontal->setValue(horizontalValue);
+        }
+        QScrollBar* vertical = verticalScrollBar();
+        if (verticalValue < vertical->value() || verticalValue > vertical->value() + vertical->pageStep()) {
+            vertical->setValue(verticalValue);
+        }
+    } else {
+        horizontalScrollBar()->setValue(horizontalValue);
+        verticalScrollBar()->setValue(verticalValue);
+    }
+
+    viewport()->update();
+}
+
+QPair<qreal, qreal> DocumentView::saveLeftAndTop() const
+{
+    // Before the first open there is no page to be relative to.
+    if (m_currentPage < 1 || m_currentPage > pageItems.count()) {
+        return qMakePair(0.0, 0.0);
+    }
+    const PageItem* item = pageItems.at(m_currentPage - 1);
+    const QRectF rect = item->uncroppedBoundingRect().translated(item->pos());
+    const QPointF topLeft = mapToScene(viewport()->rect().topLeft());
+    if (rect.isEmpty()) {
+        return qMakePair(0.0, 0.0);
+    }
+    return qMakePair((topLeft.x() - rect.x()) / rect.width(), (topLeft.y() - rect.y()) / rect.height());
+}
+
+void DocumentView::relayoutKeepingPosition()
+{
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    prepareScene();
+    prepareView(leftAndTop.first, leftAndTop.second, true, 0);
+}
+
+void DocumentView::onAutoRefreshTimeout()
+{
+    if (printing) {
+        // The print loop renders the current pages; reload once it is done.
+        autoRefreshTimer->start();
+        return;
+    }
+    // QFileInfo keeps what it read when the file was opened, including that it existed.
+    m_fileInfo.refresh();
+    if (m_fileInfo.exists()) {
+        refresh();
+    } else {
+        wasModified = true;
+        emit documentModified();
+    }
+}
+
+void DocumentView::onPagesCropRectChanged()
+{
+    relayoutKeepingPosition();
+}
+
+void DocumentView::onThumbnailsCropRectChanged()
+{
+    prepareThumbnailsScene();
+}
+
+// Saving and printing.
+
+bool DocumentView::save(const QString& filePath, bool withChanges)
+{
+    if (document == nullptr) {
+        return false;
+    }
+
+    // The document writes a complete copy to a temporary file first; the target is then replaced
+    // in one step, so a failure never leaves it half written.
+    QTemporaryFile temporaryFile(QDir::tempPath() + QLatin1String("/qt_temp.XXXXXX.")
+                                 + QFileInfo(filePath).suffix());
+    if (!temporaryFile.open()) {
+        return false;
+    }
+    temporaryFile.close();
+
+    if (!document->save(temporaryFile.fileName(), withChanges)) {
+        return false;
+    }
+
+    QSaveFile target(filePath);
+    if (!temporaryFile.open() || !target.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+
+    char buffer[4096];
+    while (!temporaryFile.atEnd()) {
+        const qint64 length = temporaryFile.read(buffer, sizeof(buffer));
+        if (length < 0 || target.write(buffer, length) != length) {
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (!target.commit()) {
+        return false;
+    }
+
+    if (withChanges) {
+        wasModified = false;
+    }
+    return true;
+}
+
+bool DocumentView::print(QPrinter* printer, const PrintOptions& printOptions)
+{
+    const int fromPage = printer->fromPage() != 0 ? printer->fromPage() : 1;
+    const int toPage = printer->toPage() != 0 ? printer->toPage() : numberOfPages();
+    return printDocument(printer, printOptions, fromPage, toPage);
+}
+
+bool DocumentView::print(QPrinter* printer)
+{
+    return print(printer, PrintOptions());
+}
+
+bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOptions, int fromPage, int toPage)
+{
+    // The printer may keep a range from another document.
+    fromPage = qMax(fromPage, 1);
+    toPage = qMin(toPage, numberOfPages());
+    if (document == nullptr || printing || fromPage > toPage) {
+        return false;
+    }
+
+    // Window-modal, so the tab cannot be closed while the loop below runs; the guards after every
+    // event round cover whatever else might delete the view meanwhile.
+    QPointer<DocumentView> self(this);
+    QPointer<QProgressDialog> progressDialog(new QProgressDialog(this));
+    progressDialog->setWindowModality(Qt::WindowModal);
+    progressDialog->setLabelText(tr("Printing '%1'...").arg(m_fileInfo.completeBaseName()));
+    progressDialog->setRange(fromPage - 1, toPage);
+
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        delete progressDialog;
+        return false;
+    }
+
+    printing = true;
+    bool printed = true;
+
+    const qreal resolutionX = printer->physicalDpiX();
+    const qreal resolutionY = printer->physicalDpiY();
+
+    for (int index = fromPage - 1; index <= toPage - 1; ++index) {
+        progressDialog->setValue(index);
+        QCoreApplication::processEvents();
+        if (self.isNull()) {
+            return false;
+        }
+
+        Model::Page* page = pages.at(index);
+        const QSizeF size = page->size();
+
+        qreal scaleX;
+        qreal scaleY;
+        if (printOptions.fitToPage) {
+            scaleX = printer->width() / (size.width() * resolutionX / 72.0);
+            scaleY = printer->height() / (size.height() * resolutionY / 72.0);
+            scaleX = scaleY = qMin(scaleX, scaleY);
+        } else {
+            scaleX = printer->logicalDpiX() / resolutionX;
+            scaleY = printer->logicalDpiY() / resolutionY;
+        }
+
+        const int imageWidth = qCeil(size.width() * resolutionX / 72.0);
+        const int imageHeight = qCeil(size.height() * resolutionY / 72.0);
+        const int bandHeight =
+            int(qBound(qint64(1), kPrintBandBytes / (qMax(qint64(imageWidth), qint64(1)) * 4), qint64(imageHeight)));
+
+        painter.save();
+        painter.setTransform(QTransform::fromScale(scaleX, scaleY));
+        for (int top = 0; printed && top < imageHeight; top += bandHeight) {
+            const QRect band = bandHeight >= imageHeight
+                                   ? QRect()
+                                   : QRect(0, top, imageWidth, qMin(bandHeight, imageHeight - top));
+            const QImage image = page->render(resolutionX, resolutionY, RotateBy0, band);
+            if (image.isNull()) {
+                // A blank page must not pass for a printed one.
+                qWarning() << "Page" << index + 1 << "could not be rendered for printing.";
+                printed = false;
+            } else {
+                painter.drawImage(QPointF(0.0, top), image);
+            }
+        }
+        painter.restore();
+        if (imageWidth <= 0 || imageHeight <= 0) {
+            printed = false;
+        }
+        if (!printed) {
+            printer->abort();
+            break;
+        }
+
+        if (index < toPage - 1) {
+            printer->newPage();
+        }
+
+        QCoreApplication::processEvents();
+        if (self.isNull()) {
+            return false;
+        }
+        if (progressDialog->wasCanceled()) {
+            printer->abort();
+            printed = false;
+            break;
+        }
+    }
+
+    painter.end();
+    printing = false;
+    delete progressDialog;
+    return printed;
+}
+
+// Events.
+
+bool DocumentView::event(QEvent* event)
+{
+    const bool result = QGraphicsView::event(event);
+
+    const qreal devicePixelRatio = devicePixelRatioF();
+    if (!qFuzzyCompare(devicePixelRatio, lastDevicePixelRatio)) {
+        lastDevicePixelRatio = devicePixelRatio;
+        if (!pageItems.isEmpty()) {
+            relayoutKeepingPosition();
+            prepareThumbnailsScene();
+        }
+    }
+    return result;
+}
+
+void DocumentView::resizeEvent(QResizeEvent* event)
+{
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    QGraphicsView::resizeEvent(event);
+
+    if (m_scaleMode != ScaleFactorMode) {
+        prepareScene();
+        prepareView(leftAndTop.first, leftAndTop.second, true, 0);
+    }
+}
+
+void DocumentView::show()
+{
+    QWidget::show();
+    prepareView(0.0, 0.0, true, 0);
+}
+
+// Navigation.
+
+void DocumentView::jumpToPage(int page, bool trackChange, qreal newLeft, qreal newTop)
+{
+    if (page < 1 || page > numberOfPages()) {
+        return;
+    }
+
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    if (std::isnan(newLeft)) {
+        newLeft = qBound(0.0, leftAndTop.first, 1.0);
+    }
+    if (std::isnan(newTop)) {
+        newTop = qBound(0.0, leftAndTop.second, 1.0);
+    }
+
+    if (layout->currentPage(page) == m_currentPage && std::abs(leftAndTop.first - newLeft) <= 0.01
+        && std::abs(leftAndTop.second - newTop) <= 0.01) {
+        return;
+    }
+
+    if (trackChange) {
+        backwardJumps.append(currentJumpPosition());
+        forwardJumps.clear();
+        emit canJumpChanged(true, false);
+    }
+
+    m_currentPage = layout->currentPage(page);
+    prepareView(newLeft, newTop, false, page);
+    emit currentPageChanged(m_currentPage, trackChange);
+}
+
+void DocumentView::previousPage()
+{
+    jumpToPage(layout->previousPage(m_currentPage));
+}
+
+void DocumentView::nextPage()
+{
+    jumpToPage(layout->nextPage(m_currentPage, numberOfPages()));
+}
+
+void DocumentView::firstPage()
+{
+    jumpToPage(1);
+}
+
+void DocumentView::lastPage()
+{
+    jumpToPage(numberOfPages());
+}
+
+bool DocumentView::canJumpBackward() const
+{
+    return !backwardJumps.isEmpty();
+}
+
+void DocumentView::jumpBackward()
+{
+    if (!backwardJumps.isEmpty()) {
+        forwardJumps.prepend(currentJumpPosition());
+        jumpToPosition(backwardJumps.takeLast());
+    }
+}
+
+bool DocumentView::canJumpForward() const
+{
+    return !forwardJumps.isEmpty();
+}
+
+void DocumentView::jumpForward()
+{
+    if (!forwardJumps.isEmpty()) {
+        backwardJumps.append(currentJumpPosition());
+        jumpToPosition(forwardJumps.takeFirst());
+    }
+}
+
+DocumentView::JumpPosition DocumentView::currentJumpPosition() const
+{
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    return JumpPosition{m_currentPage, leftAndTop.first, leftAndTop.second};
+}
+
+void DocumentView::jumpToPosition(const JumpPosition& position)
+{
+    jumpToPage(position.page, false, position.left, position.top);
+    emit canJumpChanged(canJumpBackward(), canJumpForward());
+}
+
+void DocumentView::onVerticalScrollBarValueChanged()
+{
+    if (centeringOnHighlight || !m_continuousMode || pageItems.isEmpty()) {
+        return;
+    }
+
+    const QRectF visibleRect = mapToScene(viewport()->rect()).boundingRect();
+    const int count = pageItems.count();
+    int found = -1;
+    for (int offset = 0; offset < count; ++offset) {
+        PageItem* item = pageItems.at(((m_currentPage + offset - 1) % count + count) % count);
+        const QRectF pageRect = item->boundingRect().translated(item->pos());
+        if (!pageRect.intersects(visibleRect)) {
+            item->cancelRender();
+        } else if (found < 0) {
+            const int page = item->index() + 1;
+            if (layout->currentPage(page) == page && DocumentLayout::isCurrentPageVisible(visibleRect, pageRect)) {
+                found = page;
+            }
+        }
+    }
+
+    if (found > 0 && found != m_currentPage) {
+        m_currentPage = found;
+        emit currentPageChanged(m_currentPage, false);
+        if (s_settings->documentView().highlightCurrentThumbnail) {
+            for (ThumbnailItem* item : qAsConst(m_thumbnailItems)) {
+                item->setCurrent(item->index() + 1 == m_currentPage);
+            }
+        }
+    }
+}
+
+// Modes.
+
+void DocumentView::setContinuousMode(bool continuousMode)
+{
+    if (m_continuousMode == continuousMode) {
+        return;
+    }
+    m_continuousMode = continuousMode;
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    adjustScrollBarPolicy();
+    prepareView(leftAndTop.first, leftAndTop.second, true, 0);
+    emit continuousModeChanged(m_continuousMode);
+    s_settings->documentView().setContinuousMode(m_continuousMode);
+}
+
+void DocumentView::setLayoutMode(LayoutMode layoutMode)
+{
+    if (static_cast<unsigned int>(layoutMode) > 3 || layoutMode == layout->layoutMode()) {
+        return;
+    }
+    delete layout;
+    layout = DocumentLayout::fromLayoutMode(layoutMode);
+
+    if (m_currentPage >= 1 && layout->currentPage(m_currentPage) != m_currentPage) {
+        m_currentPage = layout->currentPage(m_currentPage);
+        emit currentPageChanged(m_currentPage, false);
+    }
+
+    prepareScene();
+    prepareView(0.0, 0.0, true, 0);
+    emit layoutModeChanged(layoutMode);
+    s_settings->documentView().setLayoutMode(layoutMode);
+}
+
+void DocumentView::setScaleMode(ScaleMode scaleMode)
+{
+    if (static_cast<unsigned int>(scaleMode) > 2 || scaleMode == m_scaleMode) {
+        return;
+    }
+    m_scaleMode = scaleMode;
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    adjustScrollBarPolicy();
+    prepareScene();
+    prepareView(leftAndTop.first, leftAndTop.second, true, 0);
+    emit scaleModeChanged(m_scaleMode);
+    s_settings->documentView().setScaleMode(m_scaleMode);
+}
+
+void DocumentView::setScaleFactor(qreal scaleFactor)
+{
+    const Settings::DocumentView& settings = s_settings->documentView();
+    if (qFuzzyCompare(scaleFactor, m_scaleFactor)
+        || !(scaleFactor >= settings.minimumScaleFactor() && scaleFactor <= settings.maximumScaleFactor())) {
+        return;
+    }
+    m_scaleFactor = scaleFactor;
+    if (m_scaleMode == ScaleFactorMode) {
+        relayoutKeepingPosition();
+    }
+    emit scaleFactorChanged(m_scaleFactor);
+    s_settings->documentView().setScaleFactor(m_scaleFactor);
+}
+
+void DocumentView::setRubberBandMode(RubberBandMode rubberBandMode)
+{
+    if (static_cast<unsigned int>(rubberBandMode) > 3 || rubberBandMode == m_rubberBandMode) {
+        return;
+    }
+    m_rubberBandMode = rubberBandMode;
+    for (PageItem* item : qAsConst(pageItems)) {
+        item->setRubberBandMode(m_rubberBandMode);
+    }
+    emit rubberBandModeChanged(m_rubberBandMode);
+}
+
+void DocumentView::zoomIn()
+{
+    const Settings::DocumentView& settings = s_settings->documentView();
+    if (m_scaleMode == ScaleFactorMode) {
+        setScaleFactor(qMin(settings.maximumScaleFactor(), settings.zoomFactor() * m_scaleFactor));
+    } else if (m_currentPage >= 1 && m_currentPage <= pageItems.count()) {
+        const qreal effective = pageItems.at(m_currentPage - 1)->renderParameters().scaleFactor();
+        setScaleFactor(qMin(settings.maximumScaleFactor(), settings.zoomFactor() * effective));
+        setScaleMode(ScaleFactorMode);
+    }
+}
+
+void DocumentView::zoomOut()
+{
+    const Settings::DocumentView& settings = s_settings->documentView();
+    if (m_scaleMode == ScaleFactorMode) {
+        setScaleFactor(qMax(settings.minimumScaleFactor(), m_scaleFactor / settings.zoomFactor()));
+    } else if (m_currentPage >= 1 && m_currentPage <= pageItems.count()) {
+        const qreal effective = pageItems.at(m_currentPage - 1)->renderParameters().scaleFactor();
+        setScaleFactor(qMax(settings.minimumScaleFactor(), effective / settings.zoomFactor()));
+        setScaleMode(ScaleFactorMode);
+    }
+}
+
+void DocumentView::originalSize()
+{
+    setScaleFactor(1.0);
+    setScaleMode(ScaleFactorMode);
+}
+
+void DocumentView::setRotation(Rotation rotation)
+{
+    m_rotation = rotation;
+    prepareScene();
+    prepareView(0.0, 0.0, true, 0);
+    emit rotationChanged(m_rotation);
+}
+
+void DocumentView::rotateLeft()
+{
+    setRotation(static_cast<Rotation>((m_rotation + 3) % 4));
+}
+
+void DocumentView::rotateRight()
+{
+    setRotation(static_cast<Rotation>((m_rotation + 1) % 4));
+}
+
+void DocumentView::rotatePage(int page, int delta)
+{
+    if (page < 1 || page > pageRotations.count()) {
+        return;
+    }
+    pageRotations[page - 1] = (pageRotations.at(page - 1) + delta + 4) % 4;
+    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    prepareScene();
+    prepareView(leftAndTop.first, leftAndTop.second, false, page);
+}
+
+void DocumentView::rotatePageLeft(int page)
+{
+    rotatePage(page, -1);
+}
+
+void DocumentView::rotatePageRight(int page)
+{
+    rotatePage(page, 1);
+}
+
+// Interaction. The keyboard, wheel and selection handling beyond the base class is still to come.
+
+void DocumentView::keyPressEvent(QKeyEvent* event)
+{
+    QGraphicsView::keyPressEvent(event);
+}
+
+void DocumentView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton) {
+        jumpBackward();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::ForwardButton) {
+        jumpForward();
+        event->accept();
+        return;
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void DocumentView::mouseMoveEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void DocumentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void DocumentView::wheelEvent(QWheelEvent* event)
+{
+    QGraphicsView::wheelEvent(event);
+}
+
+void DocumentView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QGraphicsView::contextMenuEvent(event);
+}
+
+void DocumentView::copy()
+{
+    QString text;
+    for (PageItem* item : qAsConst(pageItems)) {
+        if (!item->hasCharacterSelection()) {
+            continue;
+        }
+        const QString pageText = item->orderedSelectedText();
+        if (!pageText.isEmpty()) {
+            if (!text.isEmpty()) {
+                text.append(QLatin1Char('\n'));
+            }
+            text.append(pageText);
+        }
+    }
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    }
+}
+
+void DocumentView::startPresentation()
+{
+    // TODO: the presentation view does not exist yet; it will open here on the chosen screen.
+}
+
+void DocumentView::onPrefetchTimeout()
+{
+    if (pageItems.isEmpty() || m_currentPage < 1) {
+        return;
+    }
+    const QPair<int, int> range = layout->prefetchRange(m_currentPage, numberOfPages());
+    const int target = range.second - range.first + 1;
+    int started = 0;
+    for (int page = m_currentPage; page <= range.second && started < target; ++page) {
+        started += pageItems.at(page - 1)->startRender(true);
+    }
+    for (int page = m_currentPage; page >= range.first && started < target; --page) {
+        started += pageItems.at(page - 1)->startRender(true);
+    }
+}
+
+void DocumentView::onTextPrewarmTimeout()
+{
+    if (m_currentPage >= 1 && m_currentPage <= pageItems.count()) {
+        pageItems.at(m_currentPage - 1)->orderedCharacterCount();
+    }
+}
+
+void DocumentView::onPagesLinkClicked(bool newTab, int page, qreal left, qreal top)
+{
+    if (newTab) {
+        emit linkClicked(page);
+    } else {
+        jumpToPage(page, true, left, top);
+    }
+}
+
+void DocumentView::onPagesLinkClicked(bool newTab, const QString& fileName, int page)
+{
+    const QString filePath = QFileInfo(fileName).isRelative() ? m_fileInfo.dir().filePath(fileName) : fileName;
+    emit linkClicked(newTab, filePath, page);
+}
+
+void DocumentView::onPagesLinkClicked(const QString& url)
+{
+    if (!s_settings->documentView().openUrl()) {
+        NativeMessageBox::information(this, tr("Information"), tr("Opening URL is disabled in the settings."));
+        return;
+    }
+    QUrl target(url, QUrl::TolerantMode);
+    if (target.isRelative() && QDir::isRelativePath(target.path(QUrl::FullyDecoded))) {
+        target.setPath(m_fileInfo.dir().filePath(target.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    }
+    QDesktopServices::openUrl(target);
+}
+
+void DocumentView::onPagesRubberBandFinished()
+{
+    if (m_rubberBandMode == CopyToClipboardMode) {
+        setRubberBandMode(ModifiersMode);
+        setRubberBandMode(CopyToClipboardMode);
+    } else {
+        setRubberBandMode(ModifiersMode);
+    }
+}
+
+void DocumentView::onPagesZoomToSelection(int page, const QRectF& rect)
+{
+    if (rect.isEmpty() || page < 1 || page > pageItems.count()) {
+        return;
+    }
+    const PageItem* item = pageItems.at(page - 1);
+    const QSizeF size = item->displayedSize(item->renderParameters());
+    const qreal visibleWidth = layout->visibleWidth(viewport()->width());
+    const qreal visibleHeight = layout->visibleHeight(viewport()->height());
+    const qreal factor = qMin(visibleWidth / size.width() / rect.width(), visibleHeight / size.height() / rect.height());
+    setScaleFactor(qMin(factor, 50.0));
+    setScaleMode(ScaleFactorMode);
+    jumpToPage(page, false, rect.left(), rect.top());
+}
+
+void DocumentView::onPagesOpenInSourceEditor(int page, QPointF pos)
+{
+    // No source editor is connected to this reader.
+    Q_UNUSED(page);
+    Q_UNUSED(pos);
+}
+
+void DocumentView::onPagesWasModified()
+{
+    wasModified = true;
+    emit documentModified();
+}
+
+// Search.
+
+QString DocumentView::searchText() const
+{
+    return searchTask->text();
+}
+
+bool DocumentView::searchWasCanceled() const
+{
+    return searchTask->wasCanceled();
+}
+
+bool DocumentView::searchMatchCase() const
+{
+    return searchTask->matchCase();
+}
+
+bool DocumentView::searchWholeWords() const
+{
+    return searchTask->wholeWords();
+}
+
+int DocumentView::searchProgress() const
+{
+    return searchTask->progress();
+}
+
+bool DocumentView::hasSearchResults()
+{
+    return s_searchModel->hasResults(this);
+}
+
+bool DocumentView::hasSearchableText() const
+{
+    for (Model::Page* page : pages) {
+        if (!page->cachedText(QRectF(QPointF(), page->size())).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QPair<QString, QString> DocumentView::surroundingText(int page, const QRectF& rect) const
+{
+    if (page < 1 || page > pages.count() || rect.isEmpty()) {
+        return QPair<QString, QString>();
+    }
+    const Model::Page* modelPage = pages.at(page - 1);
+    const qreal pageWidth = modelPage->size().width();
+    const qreal bandWidth = qMax(0.5 * pageWidth, rect.width());
+    qreal bandLeft = rect.center().x() - 0.5 * bandWidth;
+    if (bandLeft > pageWidth - bandWidth) {
+        bandLeft = pageWidth - bandWidth;
+    }
+    if (bandLeft < 0.0) {
+        bandLeft = 0.0;
+    }
+    const QRectF band(bandLeft, rect.top(), bandWidth, rect.height());
+    return qMakePair(modelPage->cachedText(rect), modelPage->cachedText(band));
+}
+
+void DocumentView::startSearch(const QString& text, bool matchCase, bool wholeWords)
+{
+    searchTask->cancel();
+    searchTask->wait();
+    clearResults();
+    if (pages.isEmpty()) {
+        return;
+    }
+    searchTask->start(pages, text, matchCase, wholeWords, qBound(1, m_currentPage, numberOfPages()),
+                      s_settings->documentView().parallelSearchExecution());
+}
+
+void DocumentView::cancelSearch()
+{
+    searchTask->cancel();
+    searchTask->wait();
+}
+
+void DocumentView::clearResults()
+{
+    s_searchModel->clearResults(this);
+    currentResult = QPersistentModelIndex();
+    highlightItem->setVisible(false);
+    for (PageItem* item : qAsConst(pageItems)) {
+        item->setHighlights(QList<QRectF>());
+    }
+    for (ThumbnailItem* item : qAsConst(m_thumbnailItems)) {
+        item->setHighlights(QList<QRectF>());
+    }
+    if (s_settings->documentView().limitThumbnailsToResults) {
+        prepareThumbnailsScene();
+    }
+}
+
+void DocumentView::setHighlightsOnPage(int index, const QList<QRectF>& highlights)
+{
+    if (index >= 0 && index < pageItems.count()) {
+        pageItems.at(index)->setHighlights(highlights);
+    }
+    if (index >= 0 && index < m_thumbnailItems.count()) {
+        m_thumbnailItems.at(index)->setHighlights(highlights);
+    }
+}
+
+void DocumentView::onSearchTaskResultsReady(int index, const QList<QRectF>& results)
+{
+    if (searchTask->wasCanceled()) {
+        return;
+    }
+    s_searchModel->insertResults(this, index + 1, results);
+    if (highlightAll) {
+        setHighlightsOnPage(index, results);
+    }
+    if (s_settings->documentView().limitThumbnailsToResults) {
+        prepareThumbnailsScene();
+    }
+    if (!results.isEmpty() && !currentResult.isValid()) {
+        setFocus(Qt::OtherFocusReason);
+        checkResult();
+        currentResult = s_searchModel->findResult(this, currentResult, m_currentPage, SearchModel::FindNext);
+        applyResult();
+    }
+}
+
+void DocumentView::onSearchTaskProgressChanged(int progress)
+{
+    s_searchModel->updateProgress(this);
+    emit searchProgressChanged(progress);
+}
+
+void DocumentView::findPrevious()
+{
+    checkResult();
+    currentResult = s_searchModel->findResult(this, currentResult, m_currentPage, SearchModel::FindPrevious);
+    applyResult();
+}
+
+void DocumentView::findNext()
+{
+    checkResult();
+    currentResult = s_searchModel->findResult(this, currentResult, m_currentPage, SearchModel::FindNext);
+    applyResult();
+}
+
+void DocumentView::findResult(const QModelIndex& index)
+{
+    const int page = index.data(SearchModel::PageRole).toInt();
+    const QRectF rect = index.data(SearchModel::RectRole).toRectF();
+    if (page >= 1 && page <= numberOfPages() && !rect.isEmpty()) {
+        currentResult = index;
+        applyResult();
+    }
+}
+
+void DocumentView::checkResult()
+{
+    if (currentResult.isValid()
+        && layout->currentPage(currentResult.data(SearchModel::PageRole).toInt()) != m_currentPage) {
+        currentResult = QPersistentModelIndex();
+    }
+}
+
+void DocumentView::applyResult()
+{
+    if (!currentResult.isValid()) {
+        highlightItem->setVisible(false);
+        return;
+    }
+    const int page = currentResult.data(SearchModel::PageRole).toInt();
+    jumpToPage(page, true);
+    prepareHighlight(page - 1, currentResult.data(SearchModel::RectRole).toRectF());
+}
+
+void DocumentView::prepareHighlight(int index, const QRectF& rect)
+{
+    if (index < 0 || index >= pageItems.count()) {
+        return;
+    }
+    PageItem* item = pageItems.at(index);
+    highlightItem->setPos(item->pos());
+    highlightItem->setTransform(item->transform());
+    highlightItem->setRect(rect.normalized());
+    highlightItem->setBrush(QBrush(s_settings->pageItem().highlightColor));
+    item->stackBefore(highlightItem);
+    highlightItem->setVisible(true);
+
+    centeringOnHighlight = true;
+    centerOn(highlightItem);
+    centeringOnHighlight = false;
+    viewport()->update();
+}
+
+void DocumentView::temporaryHighlight(int page, const QRectF& highlight)
+{
+    if (page < 1 || page > numberOfPages() || highlight.isNull()) {
+        return;
+    }
+    prepareHighlight(page - 1, highlight);
+    QTimer::singleShot(s_settings->documentView().highlightDuration(), this,
+                       &DocumentView::onTemporaryHighlightTimeout);
+}
+
+void DocumentView::onTemporaryHighlightTimeout()
+{
+    highlightItem->setVisible(false);
+}
+
+} // namespace tesserin

@@ -1,0 +1,306 @@
+#pragma once
+
+#include "reader/view/PrintOptions.h"
+
+#include "reader/core/Global.h"
+
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QList>
+#include <QPair>
+#include <QPersistentModelIndex>
+#include <QRectF>
+
+#include <limits>
+
+class QAbstractItemModel;
+class QFileSystemWatcher;
+class QGraphicsRectItem;
+class QPrinter;
+class QTimer;
+
+namespace tesserin {
+
+namespace Model {
+class Document;
+class Page;
+} // namespace Model
+
+class DocumentLayout;
+class PageItem;
+class SearchTask;
+class ThumbnailItem;
+
+// "%1 %2" with the size and a unit: bytes while the number is at most 2048, then kB, MB and GB.
+QString fileSizeText(qint64 size);
+
+// Shows one open document: a scene of page items placed by a page layout, a second scene of
+// thumbnails for the side panel, and the outline and properties models. Owns the document, its
+// pages, the items and the search thread; it stops the search and deletes the items (and with them
+// their render tasks) before it deletes the pages. GUI thread only.
+class DocumentView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit DocumentView(QWidget* parent = nullptr);
+    ~DocumentView() override;
+
+    // A page and the viewport's top-left corner inside that page's full rectangle, as fractions of
+    // its width and height.
+    struct JumpPosition
+    {
+        int page = -1;
+        qreal left = 0.0;
+        qreal top = 0.0;
+    };
+
+    int numberOfPages() const { return pages.count(); }
+    int currentPage() const { return m_currentPage; }
+    const QFileInfo& fileInfo() const { return m_fileInfo; }
+    const QList<ThumbnailItem*>& thumbnailItems() const { return m_thumbnailItems; }
+    QGraphicsScene* thumbnailsScene() const { return m_thumbnailsScene; }
+
+    // The document's own title when it has one (and the setting allows it), else the file name
+    // without its suffix.
+    QString title() const;
+    // The page's own label unless it is just its number; otherwise the number in the view's locale
+    // without group separators.
+    QString pageLabelFromNumber(int number) const;
+
+    bool continuousMode() const { return m_continuousMode; }
+    void setContinuousMode(bool continuousMode);
+    LayoutMode layoutMode() const;
+    void setLayoutMode(LayoutMode layoutMode);
+    bool rightToLeftMode() const { return m_rightToLeftMode; }
+    ScaleMode scaleMode() const { return m_scaleMode; }
+    void setScaleMode(ScaleMode scaleMode);
+    qreal scaleFactor() const { return m_scaleFactor; }
+    void setScaleFactor(qreal scaleFactor);
+    Rotation rotation() const { return m_rotation; }
+    tesserin::RenderFlags renderFlags() const { return m_renderFlags; }
+    RubberBandMode rubberBandMode() const { return m_rubberBandMode; }
+    void setRubberBandMode(RubberBandMode rubberBandMode);
+
+    void setThumbnailsOrientation(Qt::Orientation thumbnailsOrientation);
+    void setThumbnailsViewportSize(const QSize& thumbnailsViewportSize);
+
+    QString searchText() const;
+    bool searchWasCanceled() const;
+    bool searchMatchCase() const;
+    bool searchWholeWords() const;
+    int searchProgress() const;
+    bool hasSearchResults();
+    bool hasSearchableText() const;
+    // The text under rect and a band around it on page; called from the search model's pool jobs.
+    QPair<QString, QString> surroundingText(int page, const QRectF& rect) const;
+
+Q_SIGNALS:
+    void documentChanged();
+    void documentModified();
+
+    void numberOfPagesChanged(int numberOfPages);
+    void currentPageChanged(int currentPage, bool trackChange = false);
+
+    void canJumpChanged(bool backward, bool forward);
+
+    void continuousModeChanged(bool continuousMode);
+    void layoutModeChanged(tesserin::LayoutMode layoutMode);
+    void rightToLeftModeChanged(bool rightToLeftMode);
+    void scaleModeChanged(tesserin::ScaleMode scaleMode);
+    void scaleFactorChanged(qreal scaleFactor);
+    void rotationChanged(tesserin::Rotation rotation);
+
+    void linkClicked(int page);
+    void linkClicked(bool newTab, const QString& filePath, int page);
+
+    void renderFlagsChanged(tesserin::RenderFlags renderFlags);
+
+    void invertColorsChanged(bool invertColors);
+    void convertToGrayscaleChanged(bool convertToGrayscale);
+    void trimMarginsChanged(bool trimMargins);
+    void compositionModeChanged(tesserin::CompositionMode compositionMode);
+
+    void highlightAllChanged(bool highlightAll);
+    void rubberBandModeChanged(tesserin::RubberBandMode rubberBandMode);
+
+    void searchFinished();
+    void searchProgressChanged(int progress);
+
+public Q_SLOTS:
+    bool open(const QString& filePath);
+    bool refresh();
+    bool save(const QString& filePath, bool withChanges);
+    bool print(QPrinter* printer, const tesserin::PrintOptions& printOptions);
+    bool print(QPrinter* printer);
+
+    void show();
+
+    void copy();
+
+    void previousPage();
+    void nextPage();
+    void firstPage();
+    void lastPage();
+
+    void jumpToPage(int page, bool trackChange = true, qreal newLeft = std::numeric_limits<qreal>::quiet_NaN(),
+                    qreal newTop = std::numeric_limits<qreal>::quiet_NaN());
+
+    bool canJumpBackward() const;
+    void jumpBackward();
+
+    bool canJumpForward() const;
+    void jumpForward();
+
+    void temporaryHighlight(int page, const QRectF& highlight);
+
+    void startSearch(const QString& text, bool matchCase = false, bool wholeWords = false);
+    void cancelSearch();
+    void clearResults();
+
+    void findPrevious();
+    void findNext();
+    void findResult(const QModelIndex& index);
+
+    void zoomIn();
+    void zoomOut();
+    void originalSize();
+
+    void rotateLeft();
+    void rotateRight();
+    void rotatePageLeft(int page);
+    void rotatePageRight(int page);
+
+    void startPresentation();
+
+protected Q_SLOTS:
+    void onVerticalScrollBarValueChanged();
+
+    void onAutoRefreshTimeout();
+    void onPrefetchTimeout();
+    void onTextPrewarmTimeout();
+
+    void onTemporaryHighlightTimeout();
+
+    void onPagesCropRectChanged();
+    void onThumbnailsCropRectChanged();
+
+    void onPagesLinkClicked(bool newTab, int page, qreal left, qreal top);
+    void onPagesLinkClicked(bool newTab, const QString& fileName, int page);
+    void onPagesLinkClicked(const QString& url);
+
+    void onPagesRubberBandFinished();
+
+    void onPagesZoomToSelection(int page, const QRectF& rect);
+    void onPagesOpenInSourceEditor(int page, QPointF pos);
+
+    void onPagesWasModified();
+
+    void onSearchTaskProgressChanged(int progress);
+    void onSearchTaskResultsReady(int index, const QList<QRectF>& results);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    bool checkDocument(const QString& filePath, Model::Document* document, QList<Model::Page*>& pages);
+
+    void prepareDocument(Model::Document* document, const QList<Model::Page*>& pages);
+    void preparePages();
+    void prepareThumbnails();
+    void prepareBackground();
+    void applyDocumentPageLayout();
+    void adjustScrollBarPolicy();
+
+    void prepareScene();
+    void prepareView(qreal newLeft = 0.0, qreal newTop = 0.0, bool forceScroll = true, int scrollToPage = 0);
+    void prepareThumbnailsScene();
+
+    bool printDocument(QPrinter* printer, const PrintOptions& printOptions, int fromPage, int toPage);
+
+    QPair<qreal, qreal> saveLeftAndTop() const;
+    // (left, top) saved, scene prepared, view placed at the same position.
+    void relayoutKeepingPosition();
+    // Events for the hidden view every 64th page of a large document, so a long open stays alive.
+    void processEventsWhileLoading(int count, int index);
+
+    JumpPosition currentJumpPosition() const;
+    // Jumps without a history entry of its own; the caller moved the entries between the lists.
+    void jumpToPosition(const JumpPosition& position);
+
+    void rotatePage(int page, int delta);
+    void setRotation(Rotation rotation);
+
+    void checkResult();
+    void applyResult();
+    void prepareHighlight(int index, const QRectF& rect);
+    void setHighlightsOnPage(int index, const QList<QRectF>& highlights);
+
+    QFileSystemWatcher* autoRefreshWatcher;
+    QTimer* autoRefreshTimer;
+    QTimer* prefetchTimer;
+    QTimer* textPrewarmTimer;
+
+    Model::Document* document = nullptr;
+    QList<Model::Page*> pages;
+
+    QFileInfo m_fileInfo;
+    bool wasModified = false;
+
+    int m_currentPage = -1;
+
+    QList<JumpPosition> backwardJumps;
+    QList<JumpPosition> forwardJumps;
+
+    DocumentLayout* layout;
+
+    bool m_continuousMode = false;
+    bool m_rightToLeftMode = false;
+    ScaleMode m_scaleMode = ScaleFactorMode;
+    qreal m_scaleFactor = 1.0;
+    Rotation m_rotation = RotateBy0;
+    QList<int> pageRotations;
+
+    tesserin::RenderFlags m_renderFlags;
+    qreal lastDevicePixelRatio = 1.0;
+
+    bool highlightAll = false;
+    RubberBandMode m_rubberBandMode = ModifiersMode;
+
+    QList<PageItem*> pageItems;
+    QList<ThumbnailItem*> m_thumbnailItems;
+
+    QGraphicsRectItem* highlightItem;
+
+    QSize thumbnailsViewportSize;
+    Qt::Orientation thumbnailsOrientation = Qt::Vertical;
+
+    QGraphicsScene* m_thumbnailsScene;
+
+    QAbstractItemModel* outlineModel = nullptr;
+    QAbstractItemModel* propertiesModel = nullptr;
+
+    bool centeringOnHighlight = false;
+    QPersistentModelIndex currentResult;
+
+    SearchTask* searchTask;
+
+    bool selecting = false;
+    int anchorPage = 0;
+    int anchorIndex = -1;
+    int focusPage = 0;
+    int focusIndex = -1;
+
+    // Set while printDocument runs its loop: a refresh then would delete the pages it renders.
+    bool printing = false;
+};
+
+} // namespace tesserin
