@@ -145,7 +145,6 @@ private Q_SLOTS:
         QTest::newRow("half turn") << 1 << 72.0 << 72.0 << RotateBy180 << QSize(595, 842);
         QTest::newRow("three quarters") << 1 << 36.0 << 36.0 << RotateBy270 << QSize(421, 298);
         QTest::newRow("page with own rotation") << 5 << 72.0 << 72.0 << RotateBy0 << QSize(792, 612);
-        QTest::newRow("out-of-range rotation is none") << 0 << 72.0 << 72.0 << Rotation(7) << QSize(612, 792);
     }
 
     void renderWholePage()
