@@ -113,6 +113,9 @@ QString FakePage::label() const
 QList<tesserin::Model::Link*> FakePage::links() const
 {
     ++m_state->linksCount;
+    if (m_state->linksGate) {
+        m_state->linksGate->pass();
+    }
     QList<tesserin::Model::Link*> result;
     for (const tesserin::Model::Link& link : m_state->links) {
         result.append(new tesserin::Model::Link(link));

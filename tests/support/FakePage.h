@@ -47,6 +47,7 @@ struct FakePageState
     std::atomic<int> searchCount{0};
     std::atomic<int> cachedTextCount{0};
     std::atomic<int> linksCount{0};
+    std::shared_ptr<RenderGate> linksGate;  // links() passes it before it returns
 
     QList<tesserin::Model::Character> characters;
     QString text;                                      // answer of text() for any rectangle

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "reader/view/PageItem.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+#include <QStyleOptionGraphicsItem>
+#include <QThreadPool>
+
+namespace viewtest {
+
+// Writes reader settings before the first Settings::instance() call of the process, which reads
+// the cached keys once.
+inline void writeReaderSettings(const QVariantMap& values)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
+                       QStringLiteral("tesserin"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        settings.setValue(it.key(), it.value());
+    }
+    settings.sync();
+}
+
+// Lets every job of the global pool end and delivers what they posted to the GUI thread.
+inline void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Paints the item as a view would, with the given exposed rectangle (the whole page by default).
+inline QImage paintItem(tesserin::PageItem& item, const QRectF& exposedRect = QRectF())
+{
+    const QRectF rect = item.uncroppedBoundingRect();
+    QImage image(qMax(1, qCeil(rect.width())), qMax(1, qCeil(rect.height())), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(-rect.topLeft());
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = exposedRect.isNull() ? rect : exposedRect;
+    item.paint(&painter, &option, nullptr);
+    return image;
+}
+
+} // namespace viewtest
