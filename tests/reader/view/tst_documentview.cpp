@@ -416,30 +416,32 @@ void tst_DocumentView::fitFactors()
 
 void tst_DocumentView::print_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<int>("printedPages");
 
-    QTest::newRow("pages 3-5") << 3 << 5 << 3;
-    QTest::newRow("whole document") << 0 << 0 << 12;
-    QTest::newRow("range beyond the end is clamped") << 10 << 20 << 3;
-    QTest::newRow("range wholly beyond the end") << 15 << 20 << -1;
+    // Every page is rendered at the PDF printer's 1200 dpi, so the documents stay short.
+    QTest::newRow("pages 3-5") << QStringLiteral("pages-12.pdf") << 3 << 5 << 3;
+    QTest::newRow("whole document") << QStringLiteral("layout-none.pdf") << 0 << 0 << 3;
+    QTest::newRow("range beyond the end is clamped") << QStringLiteral("pages-12.pdf") << 11 << 20 << 2;
+    QTest::newRow("range wholly beyond the end") << QStringLiteral("pages-12.pdf") << 15 << 20 << -1;
 }
 
 void tst_DocumentView::print()
 {
+    QFETCH(QString, name);
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(int, printedPages);
 
     DocumentView view;
-    QVERIFY(view.open(fixture(QStringLiteral("pages-12.pdf"))));
+    QVERIFY(view.open(fixture(name)));
 
     const QString output = m_dir.filePath(QStringLiteral("print-%1-%2.pdf").arg(from).arg(to));
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(output);
-    printer.setResolution(72);
     printer.setFromTo(from, to);
 
     QCOMPARE(view.print(&printer), printedPages > 0);
@@ -460,7 +462,6 @@ void tst_DocumentView::printInBands()
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(output);
-    printer.setResolution(600);
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setFullPage(true);
     printer.setPageMargins(QMarginsF());
@@ -514,7 +515,6 @@ void tst_DocumentView::printCancelled()
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_dir.filePath(QStringLiteral("cancelled.pdf")));
-    printer.setResolution(72);
     printer.setFromTo(3, 5);
 
     QList<int> range;
@@ -539,7 +539,6 @@ void tst_DocumentView::viewDeletedWhilePrinting()
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_dir.filePath(QStringLiteral("deleted.pdf")));
-    printer.setResolution(72);
 
     QTimer::singleShot(0, qApp, [view] { delete view; });
     QVERIFY(!view->print(&printer));
