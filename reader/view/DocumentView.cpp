@@ -309,6 +309,33 @@ private:
     const Model::Properties m_properties;
 };
 
+// Thousands of new items that all start at the origin and are then moved one by one make the
+// scenes' BSP index take each of them out of one crowded leaf, which is quadratic in the page count.
+// While a document is installed the scenes go without an index; it is rebuilt once at the end.
+class SceneIndexSuspender
+{
+public:
+    SceneIndexSuspender(QGraphicsScene* pageScene, QGraphicsScene* thumbnailsScene)
+        : m_scenes{pageScene, thumbnailsScene}
+    {
+        for (QGraphicsScene* scene : m_scenes) {
+            scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+        }
+    }
+    ~SceneIndexSuspender()
+    {
+        for (QGraphicsScene* scene : m_scenes) {
+            scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        }
+    }
+
+    SceneIndexSuspender(const SceneIndexSuspender&) = delete;
+    SceneIndexSuspender& operator=(const SceneIndexSuspender&) = delete;
+
+private:
+    QGraphicsScene* m_scenes[2];
+};
+
 } // namespace
 
 QString fileSizeText(qint64 size)
@@ -516,6 +543,7 @@ bool DocumentView::open(const QString& filePath)
     backwardJumps.clear();
     forwardJumps.clear();
 
+    const SceneIndexSuspender suspender(scene(), m_thumbnailsScene);
     prepareDocument(document, pages);
     applyDocumentPageLayout();
     adjustScrollBarPolicy();
@@ -556,6 +584,7 @@ bool DocumentView::refresh()
         OutlineModel::saveExpansion(outlineModel, expandedKeys, QModelIndex(), QByteArray());
     }
 
+    const SceneIndexSuspender suspender(scene(), m_thumbnailsScene);
     prepareDocument(document, pages);
 
     OutlineModel::restoreExpansion(outlineModel, expandedKeys, QModelIndex(), QByteArray());
