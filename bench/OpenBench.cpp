@@ -1,0 +1,137 @@
+#include "bench/OpenBench.h"
+
+#include "bench/BenchSupport.h"
+#include "reader/view/DocumentView.h"
+#include "reader/view/PageItem.h"
+#include "reader/view/TileItem.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace bench {
+
+namespace {
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+tesserin::PageItem* pageItem(const tesserin::DocumentView& view, int index)
+{
+    const QList<QGraphicsItem*> items = view.scene()->items();
+    for (QGraphicsItem* item : items) {
+        auto* page = qobject_cast<tesserin::PageItem*>(item->toGraphicsObject());
+        if (page != nullptr && page->index() == index) {
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+bool hasPixmap(const tesserin::PageItem* item)
+{
+    if (item->tileItems().isEmpty()) {
+        return false;
+    }
+    for (const tesserin::TileItem* tile : item->tileItems()) {
+        if (tile->pixmap().isNull()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int runOpen(const QStringList& arguments)
+{
+    const QStringList optionsWithValues{QStringLiteral("--width"), QStringLiteral("--height"),
+                                        QStringLiteral("--scale"), QStringLiteral("--resizes")};
+    const QString filePath = positionalArgument(arguments, optionsWithValues);
+    if (filePath.isEmpty()) {
+        return fail(QStringLiteral("usage: open FILE [--width W] [--height H] [--scale F] [--resizes N]"));
+    }
+    bool widthOk = false, heightOk = false, scaleOk = false, resizesOk = false;
+    const int width = optionValue(arguments, QStringLiteral("--width"), QStringLiteral("1000")).toInt(&widthOk);
+    const int height = optionValue(arguments, QStringLiteral("--height"), QStringLiteral("800")).toInt(&heightOk);
+    const double scale = optionValue(arguments, QStringLiteral("--scale"), QStringLiteral("1")).toDouble(&scaleOk);
+    const int resizes = optionValue(arguments, QStringLiteral("--resizes"), QStringLiteral("5")).toInt(&resizesOk);
+    if (!widthOk || !heightOk || width < 100 || height < 100) {
+        return fail(QStringLiteral("--width and --height need sizes of at least 100"));
+    }
+    if (!scaleOk || scale <= 0.0 || !resizesOk || resizes < 1) {
+        return fail(QStringLiteral("--scale needs a positive number and --resizes a count of at least 1"));
+    }
+
+    tesserin::DocumentView view;
+    view.resize(width, height);
+    const qint64 memoryBefore = currentMemoryBytes();
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!view.open(filePath)) {
+        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    }
+    const double openMs = elapsedMs(timer);
+    const qint64 memoryAfterOpen = currentMemoryBytes();
+    const int pages = view.numberOfPages();
+
+    // What a new tab does after the open, with the zoom asked for.
+    view.setContinuousMode(true);
+    view.setLayoutMode(tesserin::SinglePageMode);
+    view.setScaleFactor(scale);
+    view.setScaleMode(tesserin::ScaleFactorMode);
+
+    timer.restart();
+    view.show();
+    tesserin::PageItem* first = pageItem(view, 0);
+    if (first == nullptr) {
+        return fail(QStringLiteral("no page item"));
+    }
+    // A heartbeat, so that a render that never finishes ends the wait instead of hanging it.
+    QTimer heartbeat;
+    heartbeat.start(100);
+    while (!hasPixmap(first) && timer.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const double firstPixmapMs = elapsedMs(timer);
+    if (!hasPixmap(first)) {
+        return fail(QStringLiteral("the first page got no pixmap within two minutes"));
+    }
+    const QSize pixmapSize = first->tileItems().constFirst()->pixmap().size();
+
+    // A relayout: every page item gets new render parameters and a new place.
+    view.setScaleMode(tesserin::FitToPageWidthMode);
+    QList<double> resizeMs;
+    for (int round = 0; round < resizes; ++round) {
+        timer.restart();
+        view.resize(round % 2 == 0 ? width + 100 : width, height);
+        // A window's new size arrives through the event loop; that pass also repaints.
+        QCoreApplication::processEvents();
+        resizeMs.append(elapsedMs(timer));
+    }
+
+    printJson(QJsonObject{
+        {QStringLiteral("command"), QStringLiteral("open")},
+        {QStringLiteral("file"), QFileInfo(filePath).absoluteFilePath()},
+        {QStringLiteral("pages"), pages},
+        {QStringLiteral("viewport"), QStringLiteral("%1x%2").arg(width).arg(height)},
+        {QStringLiteral("dpi"), view.logicalDpiX() * scale * view.devicePixelRatioF()},
+        {QStringLiteral("openMs"), openMs},
+        {QStringLiteral("firstPixmapMs"), firstPixmapMs},
+        {QStringLiteral("openToFirstPixmapMs"), openMs + firstPixmapMs},
+        {QStringLiteral("firstPixmapSize"), QStringLiteral("%1x%2").arg(pixmapSize.width()).arg(pixmapSize.height())},
+        {QStringLiteral("relayoutMedianMs"), median(resizeMs)},
+        {QStringLiteral("openMemoryBytes"), memoryAfterOpen - memoryBefore},
+        {QStringLiteral("bytesPerPage"), pages > 0 ? double(memoryAfterOpen - memoryBefore) / pages : 0.0},
+        {QStringLiteral("peakMemoryBytes"), peakMemoryBytes()},
+    });
+    return 0;
+}
+
+} // namespace bench
