@@ -5,6 +5,7 @@
 #include "reader/core/Document.h"
 #include "reader/core/Page.h"
 #include "reader/core/PdfDocumentFactory.h"
+#include "reader/core/Settings.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -165,6 +166,8 @@ private Q_SLOTS:
     void autoRefresh();
     void fitFactors_data();
     void fitFactors();
+    void thumbnails_data();
+    void thumbnails();
     void print_data();
     void print();
     void printInBands();
@@ -412,6 +415,52 @@ void tst_DocumentView::fitFactors()
         QVERIFY(item->boundingRect().width() > 0.0);
     }
     QCOMPARE(view.scaleFactor(), 1.0);
+}
+
+void tst_DocumentView::thumbnails_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<qreal>("thumbnailSize");
+
+    QTest::newRow("vertical, fixed size") << int(Qt::Vertical) << 150.0;
+    QTest::newRow("vertical, fitted to the panel") << int(Qt::Vertical) << 0.0;
+    QTest::newRow("horizontal, fitted to the panel") << int(Qt::Horizontal) << 0.0;
+}
+
+void tst_DocumentView::thumbnails()
+{
+    QFETCH(int, orientation);
+    QFETCH(qreal, thumbnailSize);
+
+    Settings::DocumentView& settings = Settings::instance()->documentView();
+    const qreal savedSize = settings.thumbnailSize;
+    settings.thumbnailSize = thumbnailSize;
+
+    DocumentView view;
+    QVERIFY(view.open(fixture(QStringLiteral("pages-8.pdf"))));
+    view.setThumbnailsOrientation(static_cast<Qt::Orientation>(orientation));
+    view.setThumbnailsViewportSize(QSize(180, 600));
+    settings.thumbnailSize = savedSize;
+
+    // Letter pages at 96 dpi; the panel loses three spacings of 3.
+    const QList<ThumbnailItem*> items = view.thumbnailItems();
+    QCOMPARE(items.count(), 8);
+    for (int index = 0; index < items.count(); ++index) {
+        const ThumbnailItem* item = items.at(index);
+        qreal expected = 150.0 / 1056.0;
+        if (qFuzzyIsNull(thumbnailSize)) {
+            expected = orientation == Qt::Vertical ? 171.0 / 816.0 : (591.0 - item->labelHeight()) / 1056.0;
+        }
+        QCOMPARE(item->renderParameters().scaleFactor(), expected);
+        QVERIFY(item->isVisible());
+        if (index > 0) {
+            // One after the other, down the column or along the row.
+            const QPointF step = item->pos() - items.at(index - 1)->pos();
+            QVERIFY(orientation == Qt::Vertical ? step.y() > 0.0 && qFuzzyIsNull(step.x())
+                                                : step.x() > 0.0 && qFuzzyIsNull(step.y()));
+        }
+        QVERIFY(view.thumbnailsScene()->sceneRect().contains(item->sceneBoundingRect()));
+    }
 }
 
 void tst_DocumentView::print_data()
