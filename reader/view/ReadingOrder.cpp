@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -84,11 +85,11 @@ void sortLineCharactersLeftToRight(QList<ReadingOrderCharacter>& characters)
                      });
 }
 
-void sortFragmentsByLeft(QList<VisualFragment>& fragments)
+// Sorts the bounds of the fragments of one visual line: only their bounds are compared.
+void sortFragmentsByLeft(QList<QRectF>& bounds)
 {
-    std::stable_sort(
-        fragments.begin(), fragments.end(),
-        [](const VisualFragment& a, const VisualFragment& b) { return a.bounds.left() < b.bounds.left(); });
+    std::stable_sort(bounds.begin(), bounds.end(),
+                     [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
 }
 
 void sortFragmentsByLineThenLeft(QList<VisualFragment>& fragments)
@@ -134,20 +135,22 @@ QList<ReadingOrderCharacter> collectCharacters(const QList<Model::Character>& ch
     return collected;
 }
 
-QList<VisualLine> groupVisualLines(const QList<ReadingOrderCharacter>& sorted)
+QList<VisualLine> groupVisualLines(QList<ReadingOrderCharacter>&& sorted)
 {
     QList<VisualLine> lines;
-    for (const ReadingOrderCharacter& character : sorted) {
+    for (ReadingOrderCharacter& character : sorted) {
         if (!lines.isEmpty()) {
             VisualLine& line = lines.last();
             const qreal h = std::max(character.mappedBox.height(), line.anchorRect.height());
             if (0.7 * h >= std::abs(line.anchorRect.center().y() - character.mappedBox.center().y())) {
-                line.characters.append(character);
                 line.bounds = line.bounds.united(character.mappedBox);
+                line.characters.append(std::move(character));
                 continue;
             }
         }
-        lines.append(VisualLine{{character}, character.mappedBox, character.mappedBox});
+        VisualLine line{{}, character.mappedBox, character.mappedBox};
+        line.characters.append(std::move(character));
+        lines.append(std::move(line));
     }
     return lines;
 }
@@ -180,19 +183,20 @@ QList<VisualFragment> buildFragments(QList<VisualLine>& lines, QStringList* visu
             if (visualEntries) {
                 visualEntries->append(visualLogEntry(fragment, number, threshold));
             }
-            fragments.append(fragment);
+            fragments.append(std::move(fragment));
             fragment = VisualFragment();
             ++number;
         };
-        for (const ReadingOrderCharacter& character : std::as_const(line.characters)) {
+        for (ReadingOrderCharacter& character : line.characters) {
             if (!fragment.characters.isEmpty() &&
                 horizontalGap(fragment.bounds, character.mappedBox) > threshold) {
                 close();
             }
-            fragment.characters.append(character);
             fragment.line = lineIndex;
             fragment.bounds = fragment.bounds.united(character.mappedBox);
+            fragment.characters.append(std::move(character));
         }
+        line.characters.clear(); // moved into the fragments
         if (!fragment.characters.isEmpty()) {
             close();
         }
@@ -219,11 +223,15 @@ ColumnSplit findColumnSplit(const QList<VisualFragment>& fragments, const QRectF
             ++end;
         }
         if (end - start >= 2) {
-            QList<VisualFragment> run = fragments.mid(start, end - start);
+            QList<QRectF> run;
+            run.reserve(end - start);
+            for (int i = start; i < end; ++i) {
+                run.append(fragments.at(i).bounds);
+            }
             sortFragmentsByLeft(run);
             for (int i = 1; i < run.size(); ++i) {
-                const QRectF& f = run.at(i - 1).bounds;
-                const QRectF& e = run.at(i).bounds;
+                const QRectF& f = run.at(i - 1);
+                const QRectF& e = run.at(i);
                 if (e.left() - f.right() >= needed && f.width() >= 0.3 * width && e.width() >= 0.3 * width) {
                     candidates.append((f.right() + e.left()) * 0.5);
                     remembered.append(f);
@@ -247,25 +255,25 @@ ColumnSplit findColumnSplit(const QList<VisualFragment>& fragments, const QRectF
     return split;
 }
 
-QList<VisualFragment> finalOrder(const QList<VisualFragment>& assigned, const ColumnSplit& split)
+QList<VisualFragment> finalOrder(QList<VisualFragment> assigned, const ColumnSplit& split)
 {
-    QList<VisualFragment> ordered;
     if (!split.found) {
-        ordered = assigned;
-        sortFragmentsByLineThenLeft(ordered);
-        return ordered;
+        sortFragmentsByLineThenLeft(assigned);
+        return assigned;
     }
     QList<VisualFragment> groups[4]; // spanning above the band, column 0, column 1, other spanning
-    for (const VisualFragment& fragment : assigned) {
+    for (VisualFragment& fragment : assigned) {
+        int group = fragment.column == 1 ? 2 : 1;
         if (fragment.spansColumns) {
-            groups[split.bandTop > fragment.bounds.bottom() ? 0 : 3].append(fragment);
-        } else {
-            groups[fragment.column == 1 ? 2 : 1].append(fragment);
+            group = split.bandTop > fragment.bounds.bottom() ? 0 : 3;
         }
+        groups[group].append(std::move(fragment));
     }
+    QList<VisualFragment> ordered;
+    ordered.reserve(assigned.size());
     for (QList<VisualFragment>& group : groups) {
         sortFragmentsByLineThenLeft(group);
-        ordered.append(group);
+        ordered.append(std::move(group));
     }
     return ordered;
 }
@@ -318,14 +326,17 @@ ReadingOrder computeReadingOrder(const QList<Model::Character>& characters, Rota
     QList<ReadingOrderCharacter> collected =
         collectCharacters(characters, readingOrderRotation(rotation), textBounds);
     sortCharactersTopDown(collected);
-    QList<VisualLine> visualLines = groupVisualLines(collected);
-    const QList<VisualFragment> fragments = buildFragments(visualLines, logging ? &visualEntries : nullptr);
+    const int collectedCount = collected.size();
+    const qreal medianHeight = medianCharacterHeight(collected);
+    QList<VisualLine> visualLines = groupVisualLines(std::move(collected));
+    QList<VisualFragment> fragments = buildFragments(visualLines, logging ? &visualEntries : nullptr);
 
     ReadingOrder order;
-    const ColumnSplit split = findColumnSplit(fragments, textBounds, medianCharacterHeight(collected));
+    const ColumnSplit split = findColumnSplit(fragments, textBounds, medianHeight);
     QList<VisualFragment> assigned;
-    for (const VisualFragment& fragment : fragments) {
-        assigned.append(assignFragmentColumn(fragment, split));
+    assigned.reserve(fragments.size());
+    for (VisualFragment& fragment : fragments) {
+        assigned.append(assignFragmentColumn(std::move(fragment), split));
     }
     if (split.found) {
         order.columns = {QRectF(), QRectF()};
@@ -339,12 +350,13 @@ ReadingOrder computeReadingOrder(const QList<Model::Character>& characters, Rota
                 column.adjust(-6, 0, 6, 0);
             }
         }
-    } else if (!collected.isEmpty()) {
+    } else if (collectedCount > 0) {
         order.columns = {textBounds};
     }
 
-    order.orderedCharacters.reserve(collected.size());
-    for (const VisualFragment& fragment : finalOrder(assigned, split)) {
+    const int assignedCount = assigned.size();
+    order.orderedCharacters.reserve(collectedCount);
+    for (const VisualFragment& fragment : finalOrder(std::move(assigned), split)) {
         const int first = order.orderedCharacters.size();
         for (const ReadingOrderCharacter& character : fragment.characters) {
             order.orderedCharacters.append(Model::Character{character.text, character.box, character.real});
@@ -363,8 +375,8 @@ ReadingOrder computeReadingOrder(const QList<Model::Character>& characters, Rota
         for (int i = 0; i < order.columns.size(); ++i) {
             columnOrder.append(i);
         }
-        writeReadingOrderLog(pageNumber, characters.size(), collected.size(), visualLines.size(),
-                             assigned.size(), order.columns, columnOrder, visualEntries, orderEntries);
+        writeReadingOrderLog(pageNumber, characters.size(), collectedCount, visualLines.size(), assignedCount,
+                             order.columns, columnOrder, visualEntries, orderEntries);
     }
     order.valid = true;
     return order;
@@ -432,15 +444,14 @@ QList<VisualFragment> splitFragmentAt(const VisualFragment& fragment, qreal x)
     return pieces;
 }
 
-QList<VisualFragment> assignFragmentColumn(const VisualFragment& fragment, const ColumnSplit& split)
+QList<VisualFragment> assignFragmentColumn(VisualFragment fragment, const ColumnSplit& split)
 {
-    VisualFragment assigned = fragment;
     if (!split.found) {
-        assigned.column = 0;
-        assigned.spansColumns = false;
-        return {assigned};
+        fragment.column = 0;
+        fragment.spansColumns = false;
+        return {std::move(fragment)};
     }
-    const QRectF& bounds = fragment.bounds;
+    const QRectF bounds = fragment.bounds;
     const bool straddles = bounds.left() < split.x && bounds.right() > split.x;
     if (straddles) {
         const qreal centreY = bounds.center().y();
@@ -451,13 +462,13 @@ QList<VisualFragment> assignFragmentColumn(const VisualFragment& fragment, const
                 return pieces;
             }
         }
-        assigned.column = -1;
-        assigned.spansColumns = true;
-        return {assigned};
+        fragment.column = -1;
+        fragment.spansColumns = true;
+        return {std::move(fragment)};
     }
-    assigned.column = split.x <= bounds.center().x() ? 1 : 0;
-    assigned.spansColumns = false;
-    return {assigned};
+    fragment.column = split.x <= bounds.center().x() ? 1 : 0;
+    fragment.spansColumns = false;
+    return {std::move(fragment)};
 }
 
 int readingOrderIndexAt(const ReadingOrder& order, Rotation rotation, const QTransform& itemTransform,

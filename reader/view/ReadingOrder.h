@@ -131,7 +131,7 @@ qreal medianCharacterHeight(const QList<ReadingOrderCharacter>& characters);
 QList<VisualFragment> splitFragmentAt(const VisualFragment& fragment, qreal x);
 
 // The fragment with its column assigned, or its pieces when it crosses the split inside the band.
-QList<VisualFragment> assignFragmentColumn(const VisualFragment& fragment, const ColumnSplit& split);
+QList<VisualFragment> assignFragmentColumn(VisualFragment fragment, const ColumnSplit& split);
 
 // Union of the mappedBoxes of the real characters with a box among characters[first..last].
 QRectF unitedRect(const QList<ReadingOrderCharacter>& characters, int first, int last);
