@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 using tesserin::ReadingOrder;
 using tesserin::Rotation;
 using tesserin::Model::Character;
@@ -587,6 +589,11 @@ private Q_SLOTS:
         QCOMPARE(order.orderedCharacters.size(), 2);
         QVERIFY(!tesserin::writeReadingOrderLog(1, 0, 0, 0, 0, {}, {}, {}, {}));
         QCOMPARE(readFile(victim), QByteArray("keep me"));
+
+        // A pipe planted there would block the opening for a writer until some reader came.
+        QVERIFY(QFile::remove(custom));
+        QCOMPARE(::mkfifo(QFile::encodeName(custom).constData(), 0600), 0);
+        QVERIFY(!tesserin::writeReadingOrderLog(1, 0, 0, 0, 0, {}, {}, {}, {}));
 
         QVERIFY(QFile::remove(custom));
         QVERIFY(tesserin::writeReadingOrderLog(1, 0, 0, 0, 0, {}, {}, {}, {}));
