@@ -281,6 +281,7 @@ private Q_SLOTS:
         QTest::newRow("match case, whole words") << "NEEDLE" << true << true << QList<qreal>{108};
         QTest::newRow("two words") << "is here" << false << false << QList<qreal>{194.4};
         QTest::newRow("no match") << "haystacks" << false << false << QList<qreal>{};
+        QTest::newRow("empty text") << "" << false << false << QList<qreal>{};
     }
 
     void search()
