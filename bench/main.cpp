@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "bench/CoreBench.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@
 
 // One line per sub-command; each lives in its own source file.
 static const bench::Command kCommands[] = {
+    {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
     {nullptr, nullptr, nullptr},
 };
 
