@@ -1,5 +1,6 @@
 #include "bench/BenchSupport.h"
 #include "bench/CoreBench.h"
+#include "bench/OrderBench.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 // One line per sub-command; each lives in its own source file.
 static const bench::Command kCommands[] = {
     {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
+    {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
     {nullptr, nullptr, nullptr},
 };
 
