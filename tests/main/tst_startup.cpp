@@ -137,6 +137,20 @@ QByteArray bigEndian32(quint32 value)
     return bytes;
 }
 
+// A message written byte by byte, independent of QDataStream: the count, then per path its byte
+// length and its UTF-16 code units, all big-endian.
+QByteArray message(const QStringList& paths)
+{
+    QByteArray bytes = bigEndian32(quint32(paths.size()));
+    for (const QString& path : paths) {
+        bytes += bigEndian32(quint32(path.size() * 2));
+        for (const QChar c : path) {
+            bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 class tst_Startup : public QObject
@@ -236,11 +250,7 @@ private Q_SLOTS:
         const std::unique_ptr<QProcess> first = sandbox.start({});
         QVERIFY(waitUntilListening(sandbox, first.get()));
 
-        const QString path = testsupport::fixturePath(QStringLiteral("info.pdf"));
-        QByteArray whole = bigEndian32(1) + bigEndian32(quint32(path.size() * 2));
-        for (const QChar c : path) {
-            whole.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
-        }
+        const QByteArray whole = message({testsupport::fixturePath(QStringLiteral("info.pdf"))});
         const QList<QByteArray> broken{
             whole.left(whole.size() - 1),            // cut short
             bigEndian32(1) + bigEndian32(3) + "abc", // odd string length
@@ -290,15 +300,7 @@ private Q_SLOTS:
         QCOMPARE(second->exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(received->state() == QLocalSocket::UnconnectedState, kWait);
 
-        // Count, then per path its byte length and UTF-16 code units, all big-endian.
-        QByteArray expected = bigEndian32(quint32(paths.size()));
-        for (const QString& path : paths) {
-            expected += bigEndian32(quint32(path.size() * 2));
-            for (const QChar c : path) {
-                expected.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
-            }
-        }
-        QCOMPARE(received->readAll(), expected);
+        QCOMPARE(received->readAll(), message(paths));
     }
 };
 
