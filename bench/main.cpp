@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "bench/StartupBench.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@
 
 // One line per sub-command; each lives in its own source file.
 static const bench::Command kCommands[] = {
+    {"startup", "FILE [--runs N]", runStartupBench},
     {nullptr, nullptr, nullptr},
 };
 
