@@ -1,5 +1,6 @@
 #include "main/SingleInstance.h"
 
+#include "platform/LocalPeer.h"
 #include "platform/WindowActivation.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,8 @@ bool forwardToRunningInstance(QObject* application)
     {
         QLocalSocket socket;
         socket.connectToServer(singleInstanceServerName(), QIODevice::ReadWrite);
-        if (socket.waitForConnected(200)) {
+        // Only this user's own instance is told which files this user opens.
+        if (socket.waitForConnected(200) && localPeerIsCurrentUser(socket.socketDescriptor())) {
             QDataStream stream(&socket);
             stream << fileArgumentsOfProcess(QCoreApplication::arguments());
             socket.flush();
