@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kWait = 60000; // generous: sanitizer builds start slowly
@@ -37,8 +40,7 @@ public:
     QString runtimeFolder() const { return home() + QStringLiteral("/runtime"); }
     QString socketPath() const { return runtimeFolder() + QStringLiteral("/Pagemoor.orvane.Pagemoor"); }
 
-    std::unique_ptr<QProcess> start(const QStringList& arguments,
-                                    const QString& workingFolder = QString()) const
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home());
@@ -46,8 +48,14 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
         environment.insert(QStringLiteral("TMPDIR"), home() + QStringLiteral("/tmp"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingFolder = QString(),
+                                    const QProcessEnvironment& environment = QProcessEnvironment()) const
+    {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
+        process->setProcessEnvironment(environment.isEmpty() ? this->environment() : environment);
         process->setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
         process->start(testsupport::binaryDir() + QStringLiteral("/pagemoor"), arguments);
         return process;
@@ -270,6 +278,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sandbox.openedFiles().contains(forms), kWait);
         QCOMPARE(sandbox.openedFiles(), QStringList{forms});
         terminateAndCheckShutdown(sandbox, first.get());
+    }
+
+    void foreignListenerIsNotTold()
+    {
+        // Someone else's program listening under the name in a folder that everybody can write
+        // to (as the shared temporary folder is where no runtime folder exists).
+        if (::geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/bin/setpriv"))) {
+            QSKIP("needs root and setpriv to run a listener as another user");
+        }
+        QTemporaryDir shared(QStringLiteral("/tmp/pagemoor-shared-XXXXXX"));
+        QVERIFY(shared.isValid());
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString socketPath = shared.filePath(QStringLiteral("Pagemoor.orvane.Pagemoor"));
+        QProcess foreign;
+        foreign.start(QStringLiteral("/usr/bin/setpriv"),
+                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                       QStringLiteral("-c"),
+                       QStringLiteral("import os, socket, sys\n"
+                                      "s = socket.socket(socket.AF_UNIX)\n"
+                                      "s.bind(sys.argv[1]); os.chmod(sys.argv[1], 0o777); s.listen()\n"
+                                      "print('ready', flush=True)\n"
+                                      "c, _ = s.accept()\n"
+                                      "print('received:' + c.recv(4096).hex(), flush=True)\n"),
+                       socketPath});
+        QVERIFY(foreign.waitForReadyRead(kWait));
+        QCOMPARE(foreign.readLine().trimmed(), QByteArray("ready"));
+
+        Sandbox sandbox;
+        QVERIFY(sandbox.isValid());
+        const QString info = testsupport::fixturePath(QStringLiteral("info.pdf"));
+        QProcessEnvironment environment = sandbox.environment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared.path());
+        const std::unique_ptr<QProcess> started = sandbox.start({info}, QString(), environment);
+
+        // Nothing is sent to the stranger; the start becomes an instance of its own.
+        QVERIFY(foreign.waitForFinished(kWait));
+        QCOMPARE(foreign.readAll().trimmed(), QByteArray("received:"));
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox.openedFiles().contains(info), kWait);
+        terminateAndCheckShutdown(sandbox, started.get());
     }
 
     void messageBytes_data()
