@@ -1,6 +1,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/CoreBench.h"
 #include "bench/OrderBench.h"
+#include "bench/StartupBench.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 static const bench::Command kCommands[] = {
     {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
     {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
+    {"startup", "FILE [--runs N]", runStartupBench},
     {nullptr, nullptr, nullptr},
 };
 
