@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/CoreBench.h"
 #include "bench/OpenBench.h"
+#include "bench/OrderBench.h"
+#include "bench/StartupBench.h"
 
 #include <QApplication>
 
@@ -11,6 +13,8 @@
 static const bench::Command kCommands[] = {
     {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
     {"open", "FILE [--width W] [--height H] [--scale F] [--resizes N]", bench::runOpen},
+    {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
+    {"startup", "FILE [--runs N]", runStartupBench},
     {nullptr, nullptr, nullptr},
 };
 
