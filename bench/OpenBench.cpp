@@ -16,11 +16,6 @@ namespace bench {
 
 namespace {
 
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 tesserin::PageItem* pageItem(const tesserin::DocumentView& view, int index)
 {
     const QList<QGraphicsItem*> items = view.scene()->items();

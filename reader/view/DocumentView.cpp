@@ -397,8 +397,14 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
     highlightItem->setVisible(false);
     scene()->addItem(highlightItem);
 
+    // The task's signals carry the generation of their run: what a cancelled run queued before the
+    // next start is dropped when it arrives.
     searchTask = new SearchTask(this);
-    connect(searchTask, &QThread::finished, this, &DocumentView::searchFinished);
+    connect(searchTask, &SearchTask::runFinished, this, [this](int generation) {
+        if (generation == searchTask->generation()) {
+            emit searchFinished();
+        }
+    });
     connect(searchTask, &SearchTask::progressChanged, this, &DocumentView::onSearchTaskProgressChanged);
     connect(searchTask, &SearchTask::resultsReady, this, &DocumentView::onSearchTaskResultsReady);
 
@@ -1738,9 +1744,9 @@ void DocumentView::setHighlightsOnPage(int index, const QList<QRectF>& highlight
     }
 }
 
-void DocumentView::onSearchTaskResultsReady(int index, const QList<QRectF>& results)
+void DocumentView::onSearchTaskResultsReady(int index, const QList<QRectF>& results, int generation)
 {
-    if (searchTask->wasCanceled()) {
+    if (searchTask->wasCanceled() || generation != searchTask->generation()) {
         return;
     }
     s_searchModel->insertResults(this, index + 1, results);
@@ -1758,8 +1764,11 @@ void DocumentView::onSearchTaskResultsReady(int index, const QList<QRectF>& resu
     }
 }
 
-void DocumentView::onSearchTaskProgressChanged(int progress)
+void DocumentView::onSearchTaskProgressChanged(int progress, int generation)
 {
+    if (generation != searchTask->generation()) {
+        return;
+    }
     s_searchModel->updateProgress(this);
     emit searchProgressChanged(progress);
 }

@@ -196,8 +196,8 @@ protected Q_SLOTS:
 
     void onPagesWasModified();
 
-    void onSearchTaskProgressChanged(int progress);
-    void onSearchTaskResultsReady(int index, const QList<QRectF>& results);
+    void onSearchTaskProgressChanged(int progress, int generation);
+    void onSearchTaskResultsReady(int index, const QList<QRectF>& results, int generation);
 
 protected:
     bool event(QEvent* event) override;
