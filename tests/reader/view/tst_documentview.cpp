@@ -1,5 +1,6 @@
 #include "reader/view/DocumentView.h"
 #include "reader/view/PageItem.h"
+#include "reader/view/SearchModel.h"
 #include "reader/view/ThumbnailItem.h"
 
 #include "reader/core/Document.h"
@@ -185,6 +186,7 @@ private Q_SLOTS:
     void fileSizeText();
     void fileProperties();
     void destroyedWhileRendering();
+    void search();
 
 private:
     QTemporaryDir m_dir;
@@ -798,6 +800,37 @@ void tst_DocumentView::destroyedWhileRendering()
         view->grab();  // paints, which starts the renders of the visible tiles
         view.reset();
     }
+}
+
+void tst_DocumentView::search()
+{
+    auto view = std::make_unique<DocumentView>();
+    QVERIFY(view->open(fixture(QStringLiteral("search.pdf"))));
+    QVERIFY(view->hasSearchableText());
+    QSignalSpy finished(view.get(), &DocumentView::searchFinished);
+
+    // A second search right after the first: only its own results count.
+    view->startSearch(QStringLiteral("needle"));
+    view->startSearch(QStringLiteral("Nothing"), true, false);
+    QTRY_COMPARE(finished.count(), 1);
+    QCoreApplication::processEvents();
+
+    SearchModel* model = SearchModel::instance();
+    QVERIFY(view->hasSearchResults());
+    QCOMPARE(view->searchText(), QStringLiteral("Nothing"));
+    QVERIFY(view->searchMatchCase());
+    QCOMPARE(model->rowCount(model->indexOfView(view.get())), 1);
+    QVERIFY(model->hasResultsOnPage(view.get(), 2));
+    QCOMPARE(view->surroundingText(2, QRectF()), qMakePair(QString(), QString()));
+
+    view->clearResults();
+    QVERIFY(!view->hasSearchResults());
+
+    // A view destroyed while it searches takes its results out of the model.
+    view->startSearch(QStringLiteral("needle"));
+    DocumentView* address = view.get();
+    view.reset();
+    QVERIFY(!model->indexOfView(address).isValid());
 }
 
 PAGEMOOR_TEST_MAIN(tst_DocumentView)
