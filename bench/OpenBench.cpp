@@ -52,10 +52,14 @@ int runOpen(const QStringList& arguments)
         return fail(QStringLiteral("usage: open FILE [--width W] [--height H] [--scale F] [--resizes N]"));
     }
     bool widthOk = false, heightOk = false, scaleOk = false, resizesOk = false;
-    const int width = optionValue(arguments, QStringLiteral("--width"), QStringLiteral("1000")).toInt(&widthOk);
-    const int height = optionValue(arguments, QStringLiteral("--height"), QStringLiteral("800")).toInt(&heightOk);
-    const double scale = optionValue(arguments, QStringLiteral("--scale"), QStringLiteral("1")).toDouble(&scaleOk);
-    const int resizes = optionValue(arguments, QStringLiteral("--resizes"), QStringLiteral("5")).toInt(&resizesOk);
+    const int width =
+        optionValue(arguments, QStringLiteral("--width"), QStringLiteral("1000")).toInt(&widthOk);
+    const int height =
+        optionValue(arguments, QStringLiteral("--height"), QStringLiteral("800")).toInt(&heightOk);
+    const double scale =
+        optionValue(arguments, QStringLiteral("--scale"), QStringLiteral("1")).toDouble(&scaleOk);
+    const int resizes =
+        optionValue(arguments, QStringLiteral("--resizes"), QStringLiteral("5")).toInt(&resizesOk);
     if (!widthOk || !heightOk || width < 100 || height < 100) {
         return fail(QStringLiteral("--width and --height need sizes of at least 100"));
     }
@@ -120,7 +124,8 @@ int runOpen(const QStringList& arguments)
         {QStringLiteral("openMs"), openMs},
         {QStringLiteral("firstPixmapMs"), firstPixmapMs},
         {QStringLiteral("openToFirstPixmapMs"), openMs + firstPixmapMs},
-        {QStringLiteral("firstPixmapSize"), QStringLiteral("%1x%2").arg(pixmapSize.width()).arg(pixmapSize.height())},
+        {QStringLiteral("firstPixmapSize"),
+         QStringLiteral("%1x%2").arg(pixmapSize.width()).arg(pixmapSize.height())},
         {QStringLiteral("relayoutMedianMs"), median(resizeMs)},
         {QStringLiteral("openMemoryBytes"), memoryAfterOpen - memoryBefore},
         {QStringLiteral("bytesPerPage"), pages > 0 ? double(memoryAfterOpen - memoryBefore) / pages : 0.0},

@@ -227,7 +227,8 @@ QPair<int, int> MultiplePagesLayout::prefetchRange(int page, int count) const
 {
     const int distance = prefetchDistance();
     const int perRow = pagesPerRow();
-    return qMakePair(qMax(page - perRow * (distance / 2), 1), qMin(page + perRow * (distance + 1) - 1, count));
+    return qMakePair(qMax(page - perRow * (distance / 2), 1),
+                     qMin(page + perRow * (distance + 1) - 1, count));
 }
 
 int MultiplePagesLayout::leftIndex(int index) const

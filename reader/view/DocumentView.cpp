@@ -150,8 +150,8 @@ public:
 
     // Collect and apply the expanded entries of any outline model by their chain of titles, so the
     // state survives a reload of the document.
-    static void saveExpansion(const QAbstractItemModel* model, QSet<QByteArray>& keys, const QModelIndex& index,
-                              QByteArray key)
+    static void saveExpansion(const QAbstractItemModel* model, QSet<QByteArray>& keys,
+                              const QModelIndex& index, QByteArray key)
     {
         key += pathKey(model, index);
         if (model->data(index, ExpansionRole).toBool()) {
@@ -162,8 +162,8 @@ public:
         }
     }
 
-    static void restoreExpansion(QAbstractItemModel* model, const QSet<QByteArray>& keys, const QModelIndex& index,
-                                 QByteArray key)
+    static void restoreExpansion(QAbstractItemModel* model, const QSet<QByteArray>& keys,
+                                 const QModelIndex& index, QByteArray key)
     {
         key += pathKey(model, index);
         if (keys.contains(key)) {
@@ -299,8 +299,9 @@ public:
         properties.append(qMakePair(DocumentView::tr("File size"), fileSizeText(fileInfo.size())));
         properties.append(qMakePair(DocumentView::tr("File created"),
                                     fileInfo.fileTime(QFileDevice::FileBirthTime).toString(Qt::TextDate)));
-        properties.append(qMakePair(DocumentView::tr("File last modified"),
-                                    fileInfo.fileTime(QFileDevice::FileModificationTime).toString(Qt::TextDate)));
+        properties.append(
+            qMakePair(DocumentView::tr("File last modified"),
+                      fileInfo.fileTime(QFileDevice::FileModificationTime).toString(Qt::TextDate)));
         properties.append(qMakePair(DocumentView::tr("File owner"), fileInfo.owner()));
         properties.append(qMakePair(DocumentView::tr("File group"), fileInfo.group()));
     }
@@ -388,12 +389,14 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
         " QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal {"
         " background: transparent; border: none; width: 0px; }"));
 
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DocumentView::onVerticalScrollBarValueChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &DocumentView::onVerticalScrollBarValueChanged);
 
     m_thumbnailsScene = new QGraphicsScene(this);
 
     highlightItem = new QGraphicsRectItem();
-    highlightItem->setGraphicsEffect(new GraphicsCompositionModeEffect(QPainter::CompositionMode_Multiply, this));
+    highlightItem->setGraphicsEffect(
+        new GraphicsCompositionModeEffect(QPainter::CompositionMode_Multiply, this));
     highlightItem->setVisible(false);
     scene()->addItem(highlightItem);
 
@@ -605,13 +608,14 @@ bool DocumentView::refresh()
     return true;
 }
 
-bool DocumentView::checkDocument(const QString& filePath, Model::Document* document, QList<Model::Page*>& pages)
+bool DocumentView::checkDocument(const QString& filePath, Model::Document* document,
+                                 QList<Model::Page*>& pages)
 {
     if (document->isLocked()) {
         // The password only passes through to the document; it is never stored or logged.
-        const QString password = QInputDialog::getText(
-            this, tr("Unlock %1").arg(QFileInfo(filePath).completeBaseName()), tr("Password:"),
-            QLineEdit::Password);
+        const QString password =
+            QInputDialog::getText(this, tr("Unlock %1").arg(QFileInfo(filePath).completeBaseName()),
+                                  tr("Password:"), QLineEdit::Password);
         if (document->unlock(password)) {
             return false;
         }
@@ -639,7 +643,8 @@ bool DocumentView::checkDocument(const QString& filePath, Model::Document* docum
 void DocumentView::processEventsWhileLoading(int count, int index)
 {
     if (count >= 500 && (index + 1) % 64 == 0 && !isVisible()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 5);
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 5);
     }
 }
 
@@ -807,7 +812,8 @@ void DocumentView::prepareScene()
 {
     RenderParameters renderParameters;
     renderParameters.setResolution(logicalDpiX(), logicalDpiY());
-    renderParameters.setDevicePixelRatio(s_settings->pageItem().useDevicePixelRatio ? devicePixelRatioF() : 1.0);
+    renderParameters.setDevicePixelRatio(s_settings->pageItem().useDevicePixelRatio ? devicePixelRatioF()
+                                                                                    : 1.0);
     renderParameters.setScaleFactor(m_scaleFactor);
     renderParameters.setRotation(m_rotation);
     renderParameters.setFlags(m_renderFlags);
@@ -819,7 +825,8 @@ void DocumentView::prepareScene()
         RenderParameters itemParameters(renderParameters);
         const int index = item->index();
         if (index >= 0 && index < pageRotations.count()) {
-            itemParameters.setRotation(static_cast<Rotation>(((pageRotations.at(index) + m_rotation) % 4 + 4) % 4));
+            itemParameters.setRotation(
+                static_cast<Rotation>(((pageRotations.at(index) + m_rotation) % 4 + 4) % 4));
         }
 
         if (m_scaleMode == FitToPageWidthMode || m_scaleMode == FitToPageSizeMode) {
@@ -848,7 +855,8 @@ void DocumentView::prepareThumbnailsScene()
 {
     RenderParameters renderParameters;
     renderParameters.setResolution(logicalDpiX(), logicalDpiY());
-    renderParameters.setDevicePixelRatio(s_settings->pageItem().useDevicePixelRatio ? devicePixelRatioF() : 1.0);
+    renderParameters.setDevicePixelRatio(s_settings->pageItem().useDevicePixelRatio ? devicePixelRatioF()
+                                                                                    : 1.0);
     renderParameters.setScaleFactor(m_scaleFactor);
     renderParameters.setRotation(m_rotation);
     renderParameters.setFlags(m_renderFlags);
@@ -924,7 +932,8 @@ void DocumentView::prepareView(qreal newLeft, qreal newTop, bool forceScroll, in
     if (scrollToPage == 0) {
         scrollToPage = m_currentPage;
     }
-    const int highlightPage = currentResult.isValid() ? currentResult.data(SearchModel::PageRole).toInt() : -1;
+    const int highlightPage =
+        currentResult.isValid() ? currentResult.data(SearchModel::PageRole).toInt() : -1;
 
     for (int index = 0; index < pageItems.count(); ++index) {
         PageItem* item = pageItems.at(index);
@@ -954,7 +963,8 @@ void DocumentView::prepareView(qreal newLeft, qreal newTop, bool forceScroll, in
         }
 
         if (index < m_thumbnailItems.count()) {
-            m_thumbnailItems.at(index)->setCurrent(settings.highlightCurrentThumbnail && m_currentPage == index + 1);
+            m_thumbnailItems.at(index)->setCurrent(settings.highlightCurrentThumbnail &&
+                                                   m_currentPage == index + 1);
         }
     }
 
@@ -962,7 +972,8 @@ void DocumentView::prepareView(qreal newLeft, qreal newTop, bool forceScroll, in
 
     if (!forceScroll && settings.minimalScrolling) {
         QScrollBar* horizontal = horizontalScrollBar();
-        if (horizontalValue < horizontal->value() || horizontalValue > horizontal->value() + horizontal->pageStep()) {
+        if (horizontalValue < horizontal->value() ||
+            horizontalValue > horizontal->value() + horizontal->pageStep()) {
             horizontal->setValue(horizontalValue);
         }
         QScrollBar* vertical = verticalScrollBar();
@@ -1036,8 +1047,8 @@ bool DocumentView::save(const QString& filePath, bool withChanges)
 
     // The document writes a complete copy to a temporary file first; the target is then replaced
     // in one step, so a failure never leaves it half written.
-    QTemporaryFile temporaryFile(QDir::tempPath() + QLatin1String("/qt_temp.XXXXXX.")
-                                 + QFileInfo(filePath).suffix());
+    QTemporaryFile temporaryFile(QDir::tempPath() + QLatin1String("/qt_temp.XXXXXX.") +
+                                 QFileInfo(filePath).suffix());
     if (!temporaryFile.open()) {
         return false;
     }
@@ -1082,7 +1093,8 @@ bool DocumentView::print(QPrinter* printer)
     return print(printer, PrintOptions());
 }
 
-bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOptions, int fromPage, int toPage)
+bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOptions, int fromPage,
+                                 int toPage)
 {
     // The printer may keep a range from another document.
     fromPage = qMax(fromPage, 1);
@@ -1134,8 +1146,8 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
 
         const int imageWidth = qCeil(size.width() * resolutionX / 72.0);
         const int imageHeight = qCeil(size.height() * resolutionY / 72.0);
-        const int bandHeight =
-            int(qBound(qint64(1), kPrintBandBytes / (qMax(qint64(imageWidth), qint64(1)) * 4), qint64(imageHeight)));
+        const int bandHeight = int(qBound(
+            qint64(1), kPrintBandBytes / (qMax(qint64(imageWidth), qint64(1)) * 4), qint64(imageHeight)));
 
         painter.save();
         painter.setTransform(QTransform::fromScale(scaleX, scaleY));
@@ -1232,8 +1244,8 @@ void DocumentView::jumpToPage(int page, bool trackChange, qreal newLeft, qreal n
         newTop = qBound(0.0, leftAndTop.second, 1.0);
     }
 
-    if (layout->currentPage(page) == m_currentPage && std::abs(leftAndTop.first - newLeft) <= 0.01
-        && std::abs(leftAndTop.second - newTop) <= 0.01) {
+    if (layout->currentPage(page) == m_currentPage && std::abs(leftAndTop.first - newLeft) <= 0.01 &&
+        std::abs(leftAndTop.second - newTop) <= 0.01) {
         return;
     }
 
@@ -1322,7 +1334,8 @@ void DocumentView::onVerticalScrollBarValueChanged()
             item->cancelRender();
         } else if (found < 0) {
             const int page = item->index() + 1;
-            if (layout->currentPage(page) == page && DocumentLayout::isCurrentPageVisible(visibleRect, pageRect)) {
+            if (layout->currentPage(page) == page &&
+                DocumentLayout::isCurrentPageVisible(visibleRect, pageRect)) {
                 found = page;
             }
         }
@@ -1390,8 +1403,8 @@ void DocumentView::setScaleMode(ScaleMode scaleMode)
 void DocumentView::setScaleFactor(qreal scaleFactor)
 {
     const Settings::DocumentView& settings = s_settings->documentView();
-    if (qFuzzyCompare(scaleFactor, m_scaleFactor)
-        || !(scaleFactor >= settings.minimumScaleFactor() && scaleFactor <= settings.maximumScaleFactor())) {
+    if (qFuzzyCompare(scaleFactor, m_scaleFactor) ||
+        !(scaleFactor >= settings.minimumScaleFactor() && scaleFactor <= settings.maximumScaleFactor())) {
         return;
     }
     m_scaleFactor = scaleFactor;
@@ -1584,14 +1597,16 @@ void DocumentView::onPagesLinkClicked(bool newTab, int page, qreal left, qreal t
 
 void DocumentView::onPagesLinkClicked(bool newTab, const QString& fileName, int page)
 {
-    const QString filePath = QFileInfo(fileName).isRelative() ? m_fileInfo.dir().filePath(fileName) : fileName;
+    const QString filePath =
+        QFileInfo(fileName).isRelative() ? m_fileInfo.dir().filePath(fileName) : fileName;
     emit linkClicked(newTab, filePath, page);
 }
 
 void DocumentView::onPagesLinkClicked(const QString& url)
 {
     if (!s_settings->documentView().openUrl()) {
-        NativeMessageBox::information(this, tr("Information"), tr("Opening URL is disabled in the settings."));
+        NativeMessageBox::information(this, tr("Information"),
+                                      tr("Opening URL is disabled in the settings."));
         return;
     }
     QUrl target(url, QUrl::TolerantMode);
@@ -1620,7 +1635,8 @@ void DocumentView::onPagesZoomToSelection(int page, const QRectF& rect)
     const QSizeF size = item->displayedSize(item->renderParameters());
     const qreal visibleWidth = layout->visibleWidth(viewport()->width());
     const qreal visibleHeight = layout->visibleHeight(viewport()->height());
-    const qreal factor = qMin(visibleWidth / size.width() / rect.width(), visibleHeight / size.height() / rect.height());
+    const qreal factor =
+        qMin(visibleWidth / size.width() / rect.width(), visibleHeight / size.height() / rect.height());
     setScaleFactor(qMin(factor, 50.0));
     setScaleMode(ScaleFactorMode);
     jumpToPage(page, false, rect.left(), rect.top());
@@ -1799,8 +1815,8 @@ void DocumentView::findResult(const QModelIndex& index)
 
 void DocumentView::checkResult()
 {
-    if (currentResult.isValid()
-        && layout->currentPage(currentResult.data(SearchModel::PageRole).toInt()) != m_currentPage) {
+    if (currentResult.isValid() &&
+        layout->currentPage(currentResult.data(SearchModel::PageRole).toInt()) != m_currentPage) {
         currentResult = QPersistentModelIndex();
     }
 }

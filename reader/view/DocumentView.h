@@ -143,7 +143,8 @@ public Q_SLOTS:
     void firstPage();
     void lastPage();
 
-    void jumpToPage(int page, bool trackChange = true, qreal newLeft = std::numeric_limits<qreal>::quiet_NaN(),
+    void jumpToPage(int page, bool trackChange = true,
+                    qreal newLeft = std::numeric_limits<qreal>::quiet_NaN(),
                     qreal newTop = std::numeric_limits<qreal>::quiet_NaN());
 
     bool canJumpBackward() const;

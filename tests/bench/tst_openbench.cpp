@@ -14,7 +14,7 @@ private Q_SLOTS:
     void open_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("pages");  // -1: an error is reported
+        QTest::addColumn<int>("pages"); // -1: an error is reported
 
         QTest::newRow("twelve pages") << QStringLiteral("pages-12.pdf") << 12;
         QTest::newRow("unreadable file") << QStringLiteral("malformed-garbage.pdf") << -1;
@@ -42,7 +42,8 @@ private Q_SLOTS:
         QCOMPARE(bench.exitCode(), 0);
         QCOMPARE(object.value(QStringLiteral("pages")).toInt(), pages);
         QCOMPARE(object.value(QStringLiteral("firstPixmapSize")).toString(), QStringLiteral("816x1056"));
-        for (const char* key : {"openMs", "firstPixmapMs", "relayoutMedianMs", "bytesPerPage", "peakMemoryBytes"}) {
+        for (const char* key :
+             {"openMs", "firstPixmapMs", "relayoutMedianMs", "bytesPerPage", "peakMemoryBytes"}) {
             QVERIFY2(object.value(QLatin1String(key)).toDouble() > 0.0, key);
         }
     }

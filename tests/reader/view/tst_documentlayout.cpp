@@ -72,7 +72,8 @@ void tst_DocumentLayout::fromLayoutMode()
     QFETCH(int, mode);
     QFETCH(int, expected);
 
-    const std::unique_ptr<DocumentLayout> layout(DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
+    const std::unique_ptr<DocumentLayout> layout(
+        DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
     QCOMPARE(int(layout->layoutMode()), expected);
 }
 
@@ -126,7 +127,8 @@ void tst_DocumentLayout::rows()
     QFETCH(int, expected);
 
     const LayoutSettings settings(pagesPerRow);
-    const std::unique_ptr<DocumentLayout> layout(DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
+    const std::unique_ptr<DocumentLayout> layout(
+        DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
 
     int actual = -1;
     if (operation == QLatin1String("currentPage")) {
@@ -170,7 +172,8 @@ void tst_DocumentLayout::prefetchRange()
     QFETCH(int, last);
 
     const LayoutSettings settings(3, distance);
-    const std::unique_ptr<DocumentLayout> layout(DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
+    const std::unique_ptr<DocumentLayout> layout(
+        DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
     QCOMPARE(layout->prefetchRange(page, 10), qMakePair(first, last));
 }
 
@@ -199,7 +202,8 @@ void tst_DocumentLayout::visibleWidth()
     QFETCH(qreal, expected);
 
     const LayoutSettings settings(pagesPerRow);
-    const std::unique_ptr<DocumentLayout> layout(DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
+    const std::unique_ptr<DocumentLayout> layout(
+        DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
     QCOMPARE(layout->visibleWidth(viewportWidth), expected);
     QCOMPARE(layout->visibleHeight(600), 590.0);
     QCOMPARE(layout->visibleHeight(8), 0.0);
@@ -219,30 +223,32 @@ void tst_DocumentLayout::prepareLayout_data()
 
     for (const bool rightToLeft : {false, true}) {
         const char* direction = rightToLeft ? " rtl" : " ltr";
-        QTest::addRow("single%s", direction) << 0 << rightToLeft << Sizes{page, page}
-                                             << Points{{-50.0, 5.0}, {-50.0, 210.0}} << -55.0 << 55.0 << 415.0;
+        QTest::addRow("single%s", direction)
+            << 0 << rightToLeft << Sizes{page, page} << Points{{-50.0, 5.0}, {-50.0, 210.0}} << -55.0 << 55.0
+            << 415.0;
     }
 
     QTest::newRow("two ltr") << 1 << false << Sizes{page, page, page}
-                             << Points{{-102.5, 5.0}, {2.5, 5.0}, {-102.5, 210.0}} << -107.5 << 107.5 << 415.0;
+                             << Points{{-102.5, 5.0}, {2.5, 5.0}, {-102.5, 210.0}} << -107.5 << 107.5
+                             << 415.0;
     QTest::newRow("two rtl") << 1 << true << Sizes{page, page, page}
                              << Points{{2.5, 5.0}, {-102.5, 5.0}, {2.5, 210.0}} << -107.5 << 107.5 << 415.0;
-    QTest::newRow("two with one page") << 1 << false << Sizes{page} << Points{{-102.5, 5.0}} << -107.5 << 2.5
-                                       << 210.0;
+    QTest::newRow("two with one page")
+        << 1 << false << Sizes{page} << Points{{-102.5, 5.0}} << -107.5 << 2.5 << 210.0;
     QTest::newRow("two taller first page") << 1 << false << Sizes{QSizeF(100.0, 300.0), page}
                                            << Points{{-102.5, 5.0}, {2.5, 5.0}} << -107.5 << 107.5 << 310.0;
     QTest::newRow("cover four ltr") << 2 << false << Sizes{page, page, page, page}
                                     << Points{{-102.5, 5.0}, {-102.5, 210.0}, {2.5, 210.0}, {-102.5, 415.0}}
                                     << -107.5 << 107.5 << 620.0;
     QTest::newRow("cover four rtl") << 2 << true << Sizes{page, page, page, page}
-                                    << Points{{2.5, 5.0}, {2.5, 210.0}, {-102.5, 210.0}, {2.5, 415.0}} << -107.5
-                                    << 107.5 << 620.0;
+                                    << Points{{2.5, 5.0}, {2.5, 210.0}, {-102.5, 210.0}, {2.5, 415.0}}
+                                    << -107.5 << 107.5 << 620.0;
     QTest::newRow("multiple ltr") << 3 << false << Sizes{page, page, page, page}
-                                  << Points{{5.0, 5.0}, {110.0, 5.0}, {215.0, 5.0}, {5.0, 210.0}} << 0.0 << 320.0
-                                  << 415.0;
+                                  << Points{{5.0, 5.0}, {110.0, 5.0}, {215.0, 5.0}, {5.0, 210.0}} << 0.0
+                                  << 320.0 << 415.0;
     QTest::newRow("multiple rtl") << 3 << true << Sizes{page, page, page, page}
-                                  << Points{{-105.0, 5.0}, {-210.0, 5.0}, {-315.0, 5.0}, {-105.0, 210.0}} << -320.0
-                                  << 0.0 << 415.0;
+                                  << Points{{-105.0, 5.0}, {-210.0, 5.0}, {-315.0, 5.0}, {-105.0, 210.0}}
+                                  << -320.0 << 0.0 << 415.0;
     QTest::newRow("multiple row height is its tallest page")
         << 3 << false << Sizes{page, QSizeF(100.0, 250.0), page, page}
         << Points{{5.0, 5.0}, {110.0, 5.0}, {215.0, 5.0}, {5.0, 260.0}} << 0.0 << 320.0 << 465.0;
@@ -270,7 +276,8 @@ void tst_DocumentLayout::prepareLayout()
         items.append(owners.back().get());
     }
 
-    const std::unique_ptr<DocumentLayout> layout(DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
+    const std::unique_ptr<DocumentLayout> layout(
+        DocumentLayout::fromLayoutMode(static_cast<LayoutMode>(mode)));
     qreal actualLeft = 0.0;
     qreal actualRight = 0.0;
     qreal actualHeight = 5.0;

@@ -69,7 +69,8 @@ QList<PageItem*> pageItems(const DocumentView& view)
 // The view's outline model: the one child model that answers the link page role.
 QAbstractItemModel* outlineModel(const DocumentView& view)
 {
-    const QList<QAbstractItemModel*> models = view.findChildren<QAbstractItemModel*>(Qt::FindDirectChildrenOnly);
+    const QList<QAbstractItemModel*> models =
+        view.findChildren<QAbstractItemModel*>(Qt::FindDirectChildrenOnly);
     for (QAbstractItemModel* model : models) {
         if (model->rowCount() > 0 && model->index(0, 0).data(kLinkPageRole).isValid()) {
             return model;
@@ -80,7 +81,8 @@ QAbstractItemModel* outlineModel(const DocumentView& view)
 
 QAbstractItemModel* propertiesModel(const DocumentView& view)
 {
-    const QList<QAbstractItemModel*> models = view.findChildren<QAbstractItemModel*>(Qt::FindDirectChildrenOnly);
+    const QList<QAbstractItemModel*> models =
+        view.findChildren<QAbstractItemModel*>(Qt::FindDirectChildrenOnly);
     for (QAbstractItemModel* model : models) {
         if (model != outlineModel(view)) {
             return model;
@@ -223,8 +225,8 @@ void tst_DocumentView::openSignalsInOrder()
 
     QVERIFY(view.open(fixture(QStringLiteral("layout-two-page-left.pdf"))));
 
-    const QStringList expected{"documentChanged",        "numberOfPagesChanged 3", "currentPageChanged 1 0",
-                               "canJumpChanged 0 0",     "continuousModeChanged",  "layoutModeChanged 1",
+    const QStringList expected{"documentChanged",       "numberOfPagesChanged 3", "currentPageChanged 1 0",
+                               "canJumpChanged 0 0",    "continuousModeChanged",  "layoutModeChanged 1",
                                "rightToLeftModeChanged"};
     QCOMPARE(emitted, expected);
     QCOMPARE(view.numberOfPages(), 3);
@@ -407,7 +409,7 @@ void tst_DocumentView::fitFactors()
         expected = qMin(expected, visibleHeight / height);
     }
     if (expected <= 0.0) {
-        expected = 0.1;  // the smallest zoom, rather than a negative or empty page
+        expected = 0.1; // the smallest zoom, rather than a negative or empty page
     }
 
     const QList<PageItem*> items = pageItems(view);
@@ -519,7 +521,8 @@ void tst_DocumentView::printInBands()
     QVERIFY(view.print(&printer));
 
     const auto render = [](const QString& filePath) {
-        const std::unique_ptr<Model::Document> document(PdfDocumentFactory::instance()->loadDocument(filePath));
+        const std::unique_ptr<Model::Document> document(
+            PdfDocumentFactory::instance()->loadDocument(filePath));
         const std::unique_ptr<Model::Page> page(document ? document->page(0) : nullptr);
         const QImage image = page ? page->render(72.0, 72.0, RotateBy0, QRect()) : QImage();
         return image.convertToFormat(QImage::Format_Grayscale8);
@@ -618,7 +621,8 @@ void tst_DocumentView::save()
     const QString unreachable = m_dir.filePath(QStringLiteral("no-such-folder/copy.pdf"));
     QVERIFY(!view.save(unreachable, false));
     QVERIFY(!QFileInfo::exists(unreachable));
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("copy")).count(), 1);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("copy")).count(),
+             1);
 }
 
 void tst_DocumentView::title_data()
@@ -780,7 +784,8 @@ void tst_DocumentView::fileProperties()
     QCOMPARE(keys, (QStringList{"File path", "File size", "File created", "File last modified", "File owner",
                                 "File group"}));
     QCOMPARE(propertyValue(view, QStringLiteral("File path")), QFileInfo(path).absoluteFilePath());
-    QCOMPARE(propertyValue(view, QStringLiteral("File size")), tesserin::fileSizeText(QFileInfo(path).size()));
+    QCOMPARE(propertyValue(view, QStringLiteral("File size")),
+             tesserin::fileSizeText(QFileInfo(path).size()));
     QCOMPARE(propertyValue(view, QStringLiteral("Author")), QStringLiteral("Fixture Author"));
     QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole), QVariant());
 }
@@ -797,7 +802,7 @@ void tst_DocumentView::destroyedWhileRendering()
         QVERIFY(view->open(fixture(QStringLiteral("pages-12.pdf"))));
         view->setContinuousMode(true);
         view->setScaleFactor(3.0);
-        view->grab();  // paints, which starts the renders of the visible tiles
+        view->grab(); // paints, which starts the renders of the visible tiles
         view.reset();
     }
 }
