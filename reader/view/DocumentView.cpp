@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryFile>
@@ -534,6 +535,11 @@ void DocumentView::setThumbnailsViewportSize(const QSize& thumbnailsViewportSize
 
 bool DocumentView::open(const QString& filePath)
 {
+    if (busy) {
+        return false;
+    }
+    const QScopedValueRollback<bool> busyRollback(busy, true);
+
     Model::Document* document = PdfDocumentFactory::instance()->loadDocument(filePath);
     if (document == nullptr) {
         return false;
@@ -572,6 +578,11 @@ bool DocumentView::open(const QString& filePath)
 
 bool DocumentView::refresh()
 {
+    if (busy) {
+        return false;
+    }
+    const QScopedValueRollback<bool> busyRollback(busy, true);
+
     Model::Document* document = PdfDocumentFactory::instance()->loadDocument(m_fileInfo.filePath());
     if (document == nullptr) {
         return false;
@@ -1012,8 +1023,9 @@ void DocumentView::relayoutKeepingPosition()
 
 void DocumentView::onAutoRefreshTimeout()
 {
-    if (printing) {
-        // The print loop renders the current pages; reload once it is done.
+    if (busy) {
+        // A load or the print loop is using the pages while it lets events through; reload once
+        // it is done.
         autoRefreshTimer->start();
         return;
     }
@@ -1099,17 +1111,25 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
     // The printer may keep a range from another document.
     fromPage = qMax(fromPage, 1);
     toPage = qMin(toPage, numberOfPages());
-    if (document == nullptr || printing || fromPage > toPage) {
+    if (document == nullptr || busy || fromPage > toPage) {
         return false;
     }
 
     // Window-modal, so the tab cannot be closed while the loop below runs; the guards after every
-    // event round cover whatever else might delete the view meanwhile.
+    // event round cover whatever else might delete the view meanwhile. The dialog belongs to the
+    // window, so that it outlives a view deleted while one of its own event rounds runs.
     QPointer<DocumentView> self(this);
-    QPointer<QProgressDialog> progressDialog(new QProgressDialog(this));
+    QPointer<QProgressDialog> progressDialog(new QProgressDialog(window()));
     progressDialog->setWindowModality(Qt::WindowModal);
     progressDialog->setLabelText(tr("Printing '%1'...").arg(m_fileInfo.completeBaseName()));
     progressDialog->setRange(fromPage - 1, toPage);
+    const auto viewGone = [&self, &progressDialog] {
+        if (!self.isNull()) {
+            return false;
+        }
+        delete progressDialog;
+        return true;
+    };
 
     QPainter painter;
     if (!painter.begin(printer)) {
@@ -1117,7 +1137,8 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
         return false;
     }
 
-    printing = true;
+    // Not a scoped rollback: the view may be gone when the loop returns early.
+    busy = true;
     bool printed = true;
 
     const qreal resolutionX = printer->physicalDpiX();
@@ -1126,7 +1147,7 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
     for (int index = fromPage - 1; index <= toPage - 1; ++index) {
         progressDialog->setValue(index);
         QCoreApplication::processEvents();
-        if (self.isNull()) {
+        if (viewGone()) {
             return false;
         }
 
@@ -1173,12 +1194,14 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
             break;
         }
 
-        if (index < toPage - 1) {
-            printer->newPage();
+        if (index < toPage - 1 && !printer->newPage()) {
+            printer->abort();
+            printed = false;
+            break;
         }
 
         QCoreApplication::processEvents();
-        if (self.isNull()) {
+        if (viewGone()) {
             return false;
         }
         if (progressDialog->wasCanceled()) {
@@ -1188,8 +1211,9 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
         }
     }
 
-    painter.end();
-    printing = false;
+    // The output is written when the painter ends; a failure there is a failed print.
+    printed = painter.end() && printed;
+    busy = false;
     delete progressDialog;
     return printed;
 }

@@ -300,8 +300,9 @@ private:
     int focusPage = 0;
     int focusIndex = -1;
 
-    // Set while printDocument runs its loop: a refresh then would delete the pages it renders.
-    bool printing = false;
+    // Set while a load or the print loop lets events through: a refresh then would replace the
+    // pages under it.
+    bool busy = false;
 };
 
 } // namespace tesserin

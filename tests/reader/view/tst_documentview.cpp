@@ -572,15 +572,21 @@ void tst_DocumentView::printCancelled()
     printer.setFromTo(3, 5);
 
     QList<int> range;
+    bool reopened = true;
     QTimer::singleShot(0, &view, [&] {
         auto* dialog = view.findChild<QProgressDialog*>();
         QVERIFY(dialog != nullptr);
         range << dialog->minimum() << dialog->maximum() << dialog->value();
+        // Nothing may replace the pages while the loop renders them.
+        reopened = view.open(fixture(QStringLiteral("pages-8.pdf"))) || view.refresh();
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         dialog->cancel();
     });
     QVERIFY(!view.print(&printer));
     QCOMPARE(range, (QList<int>{2, 5, 2}));
+    QVERIFY(!reopened);
+    QCOMPARE(view.numberOfPages(), 12);
+    QVERIFY(view.refresh());
 }
 
 void tst_DocumentView::viewDeletedWhilePrinting()
