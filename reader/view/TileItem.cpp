@@ -31,11 +31,13 @@ size_t qHash(const TileItem::CacheKey& key, size_t seed)
 
 TileItem::PixmapCache& TileItem::pixmapCache()
 {
-    static PixmapCache* cache = [] {
+    static PixmapCache cache;
+    static const bool clearedWithApplication = [] {
         qAddPostRoutine(clearPixmapCache);
-        return new PixmapCache;
+        return true;
     }();
-    return *cache;
+    Q_UNUSED(clearedWithApplication);
+    return cache;
 }
 
 qint64 TileItem::cacheCost(const QPixmap& pixmap)
