@@ -62,6 +62,7 @@ private Q_SLOTS:
         QVERIFY(!item.acceptHoverEvents());
         QCOMPARE(item.tileItems().size(), 1);
         item.startRender(true);
+        viewtest::settle();
         viewtest::paintItem(item);
         viewtest::settle();
         QCOMPARE(state->linksCount.load(), 0);
