@@ -1,4 +1,6 @@
 #include "bench/BenchSupport.h"
+#include "bench/CoreBench.h"
+#include "bench/RenderBench.h"
 
 #include <QApplication>
 
@@ -7,6 +9,8 @@
 
 // One line per sub-command; each lives in its own source file.
 static const bench::Command kCommands[] = {
+    {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
+    {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
     {nullptr, nullptr, nullptr},
 };
 

@@ -13,6 +13,7 @@ struct LogState
     std::mutex mutex;
     std::shared_ptr<spdlog::logger> logger;
     std::string fileName;
+    std::function<void(const std::string&)> observer;
 };
 
 // Never destroyed: log calls from threads that outlive main's statics must still find a valid
@@ -32,6 +33,15 @@ std::shared_ptr<spdlog::logger> currentLogger()
 
 int write(spdlog::level::level_enum level, const std::string& text)
 {
+    std::function<void(const std::string&)> observer;
+    {
+        LogState& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        observer = s.observer;
+    }
+    if (observer) {
+        observer(text);
+    }
     const std::shared_ptr<spdlog::logger> logger = currentLogger();
     if (!logger) {
         return -1;
@@ -95,4 +105,11 @@ std::string IKSVLogConfig::CurrentLogFile()
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.fileName;
+}
+
+void IKSVLogConfig::SetWriteObserver(std::function<void(const std::string&)> observer)
+{
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.observer = std::move(observer);
 }

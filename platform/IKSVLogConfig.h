@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Our stand-in for the maker's log library: date-named "*.log" files in one folder, written from
@@ -17,4 +18,8 @@ public:
 
     // The file currently written, empty when there is none. For tests and diagnostics.
     static std::string CurrentLogFile();
+
+    // Called with every line before it is written, on the writing thread. Lets tests see what a
+    // log library that raises messages of its own does to the caller. Empty by default.
+    static void SetWriteObserver(std::function<void(const std::string&)> observer);
 };

@@ -66,7 +66,9 @@ int Settings::parseCacheSize(QSettings* settings, const QString& key, int defaul
 
     if (text.endsWith(QLatin1Char('M'))) {
         text.chop(1);
-        const qint64 n = text.toLongLong(&ok, 10);
+        // Bounded first, so that the product cannot overflow even in 64 bits.
+        const qint64 n = std::clamp<qint64>(text.toLongLong(&ok, 10), std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max());
         kiB = (ok ? n : qint64(defaultKiB) / 1024) * 1024;
     } else if (text.endsWith(QLatin1Char('K'))) {
         text.chop(1);

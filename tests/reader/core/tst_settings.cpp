@@ -3,6 +3,8 @@
 
 #include <QSettings>
 
+#include <functional>
+
 using tesserin::Settings;
 
 class tst_Settings : public QObject
@@ -12,8 +14,9 @@ class tst_Settings : public QObject
 private:
     static QSettings* store()
     {
-        static QSettings* settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                                                   QStringLiteral("tesserin"), QStringLiteral("tesserin"), qApp);
+        static QSettings* settings =
+            new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
+                          QStringLiteral("tesserin"), qApp);
         return settings;
     }
 
@@ -32,10 +35,18 @@ private Q_SLOTS:
         QTest::newRow("no number") << QVariant(QStringLiteral("xM")) << 131072;
         QTest::newRow("below one KiB") << QVariant(QStringLiteral("1023")) << 0;
         // 64-bit arithmetic: these used to wrap around in int.
-        QTest::newRow("huge megabytes clamp") << QVariant(QStringLiteral("4000000M")) << std::numeric_limits<int>::max();
-        QTest::newRow("int max megabytes") << QVariant(QStringLiteral("2147483647M"))
-                                           << std::numeric_limits<int>::max();
+        QTest::newRow("huge megabytes clamp")
+            << QVariant(QStringLiteral("4000000M")) << std::numeric_limits<int>::max();
+        QTest::newRow("int max megabytes")
+            << QVariant(QStringLiteral("2147483647M")) << std::numeric_limits<int>::max();
         QTest::newRow("negative clamps to zero") << QVariant(QStringLiteral("-5M")) << 0;
+        QTest::newRow("beyond 64 bits once multiplied")
+            << QVariant(QStringLiteral("9000000000000000000M")) << std::numeric_limits<int>::max();
+        QTest::newRow("very negative megabytes") << QVariant(QStringLiteral("-9000000000000000000M")) << 0;
+        QTest::newRow("kilobytes beyond int")
+            << QVariant(QStringLiteral("3000000000K")) << std::numeric_limits<int>::max();
+        QTest::newRow("number beyond 64 bits") << QVariant(QStringLiteral("99999999999999999999K")) << 131072;
+        QTest::newRow("stored as a number") << QVariant(4096 * 1024) << 4096;
     }
 
     void parseCacheSize()
@@ -116,6 +127,65 @@ private Q_SLOTS:
         QCOMPARE(view.layoutMode(), tesserin::TwoPagesWithCoverPageMode);
         view.setScaleMode(tesserin::FitToPageSizeMode);
         QCOMPARE(view.scaleMode(), tesserin::FitToPageSizeMode);
+    }
+
+    // Keys read on every call: a stored value wins over the default at once, and enumerations are
+    // passed on without a range check.
+    void storedLiveKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("expected");
+
+        QTest::newRow("annotationColor")
+            << "pageItem/annotationColor" << QVariant(QColor(Qt::blue)) << QVariant(QColor(Qt::blue));
+        QTest::newRow("addAnnotationModifiers")
+            << "pageItem/addAnnotationModifiers" << QVariant(int(Qt::AltModifier))
+            << QVariant(int(Qt::AltModifier));
+        QTest::newRow("autoRefresh") << "documentView/autoRefresh" << QVariant(true) << QVariant(true);
+        QTest::newRow("layoutMode out of range") << "documentView/layoutMode" << QVariant(7u) << QVariant(7);
+        QTest::newRow("scaleMode") << "documentView/scaleMode" << QVariant(2u) << QVariant(2);
+        QTest::newRow("compositionMode") << "documentView/compositionMode" << QVariant(2) << QVariant(2);
+        QTest::newRow("rightToLeftMode stored")
+            << "documentView/rightToLeftMode" << QVariant(true) << QVariant(true);
+        QTest::newRow("presentation backgroundColor")
+            << "presentationView/backgroundColor" << QVariant(QColor(Qt::black))
+            << QVariant(QColor(Qt::black));
+        QTest::newRow("documentAsTabTitle")
+            << "mainWindow/documentAsTabTitle" << QVariant(false) << QVariant(false);
+    }
+
+    void storedLiveKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, expected);
+
+        Settings* settings = Settings::instance();
+        const QHash<QString, std::function<QVariant()>> getters{
+            {QStringLiteral("pageItem/annotationColor"),
+             [settings] { return QVariant(settings->pageItem().annotationColor()); }},
+            {QStringLiteral("pageItem/addAnnotationModifiers"),
+             [settings] { return QVariant(int(settings->pageItem().addAnnotationModifiers())); }},
+            {QStringLiteral("documentView/autoRefresh"),
+             [settings] { return QVariant(settings->documentView().autoRefresh()); }},
+            {QStringLiteral("documentView/layoutMode"),
+             [settings] { return QVariant(int(settings->documentView().layoutMode())); }},
+            {QStringLiteral("documentView/scaleMode"),
+             [settings] { return QVariant(int(settings->documentView().scaleMode())); }},
+            {QStringLiteral("documentView/compositionMode"),
+             [settings] { return QVariant(int(settings->documentView().compositionMode())); }},
+            {QStringLiteral("documentView/rightToLeftMode"),
+             [settings] { return QVariant(settings->documentView().rightToLeftMode()); }},
+            {QStringLiteral("presentationView/backgroundColor"),
+             [settings] { return QVariant(settings->presentationView().backgroundColor()); }},
+            {QStringLiteral("mainWindow/documentAsTabTitle"),
+             [settings] { return QVariant(settings->mainWindow().documentAsTabTitle()); }},
+        };
+        QVERIFY(getters.contains(key));
+        store()->setValue(key, stored);
+        QCOMPARE(getters.value(key)(), expected);
+        store()->remove(key);
     }
 
     void presentationScreen_data()

@@ -1,0 +1,239 @@
+#include "reader/core/PdfPage.h"
+
+#include "reader/core/Link.h"
+#include "reader/core/TextBoxCache.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <poppler-link.h>
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace tesserin {
+namespace Model {
+
+namespace {
+
+qreal clampedOrNaN(bool change, double value)
+{
+    return change ? std::clamp(value, 0.0, 1.0) : std::numeric_limits<qreal>::quiet_NaN();
+}
+
+Poppler::Page::Rotation popplerRotation(Rotation rotation)
+{
+    switch (rotation) {
+    case RotateBy90:
+        return Poppler::Page::Rotate90;
+    case RotateBy180:
+        return Poppler::Page::Rotate180;
+    case RotateBy270:
+        return Poppler::Page::Rotate270;
+    default:
+        return Poppler::Page::Rotate0;
+    }
+}
+
+// Null for link kinds the reader does not follow.
+Link* convertLink(const Poppler::Link& popplerLink)
+{
+    const QPainterPath boundary = [&popplerLink] {
+        QPainterPath path;
+        path.addRect(popplerLink.linkArea().normalized());
+        return path;
+    }();
+
+    switch (popplerLink.linkType()) {
+    case Poppler::Link::Goto: {
+        const auto& gotoLink = static_cast<const Poppler::LinkGoto&>(popplerLink);
+        const Poppler::LinkDestination destination = gotoLink.destination();
+        const int page = std::max(destination.pageNumber(), 1);
+        if (gotoLink.isExternal()) {
+            return new Link(boundary, gotoLink.fileName(), page);
+        }
+        return new Link(boundary, page, clampedOrNaN(destination.isChangeLeft(), destination.left()),
+                        clampedOrNaN(destination.isChangeTop(), destination.top()));
+    }
+    case Poppler::Link::Browse:
+        return new Link(boundary, static_cast<const Poppler::LinkBrowse&>(popplerLink).url());
+    case Poppler::Link::Execute:
+        return new Link(boundary, static_cast<const Poppler::LinkExecute&>(popplerLink).fileName());
+    default:
+        return nullptr;
+    }
+}
+
+// The page's text boxes, from the cache or from Poppler. The cache mutex and the document mutex are
+// taken one after the other, never together.
+TextBoxList textBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& page)
+{
+    TextBoxCache* cache = TextBoxCache::instance();
+    TextBoxList textBoxes;
+    if (cache && cache->lookUp(key, &textBoxes)) {
+        return textBoxes;
+    }
+
+    {
+        QMutexLocker locker(mutex);
+        std::vector<std::unique_ptr<Poppler::TextBox>> popplerBoxes = page.textList(Poppler::Page::Rotate0);
+        textBoxes.reserve(qsizetype(popplerBoxes.size()));
+        for (std::unique_ptr<Poppler::TextBox>& box : popplerBoxes) {
+            textBoxes.append(QSharedPointer<Poppler::TextBox>(box.release()));
+        }
+    }
+
+    if (cache) {
+        cache->insert(key, textBoxes);
+    }
+    return textBoxes;
+}
+
+} // namespace
+
+PdfPage::PdfPage(QMutex* mutex, std::unique_ptr<Poppler::Page> page) : m_mutex(mutex), m_page(std::move(page))
+{
+}
+
+PdfPage::~PdfPage()
+{
+    if (TextBoxCache* cache = TextBoxCache::instance()) {
+        cache->remove(this);
+    }
+}
+
+QSizeF PdfPage::size() const
+{
+    QMutexLocker locker(m_mutex);
+    return m_page->pageSizeF();
+}
+
+QImage PdfPage::render(qreal horizontalResolution, qreal verticalResolution, Rotation rotation,
+                       const QRect& boundingRect) const
+{
+    int x = -1, y = -1, width = -1, height = -1;
+    if (!boundingRect.isNull()) {
+        x = boundingRect.x();
+        y = boundingRect.y();
+        width = boundingRect.width();
+        height = boundingRect.height();
+    }
+
+    QMutexLocker locker(m_mutex);
+    return m_page->renderToImage(horizontalResolution, verticalResolution, x, y, width, height,
+                                 popplerRotation(rotation));
+}
+
+QString PdfPage::label() const
+{
+    QMutexLocker locker(m_mutex);
+    return m_page->label();
+}
+
+QList<Link*> PdfPage::links() const
+{
+    QList<Link*> links;
+    QMutexLocker locker(m_mutex);
+    const std::vector<std::unique_ptr<Poppler::Link>> popplerLinks = m_page->links();
+    for (const std::unique_ptr<Poppler::Link>& popplerLink : popplerLinks) {
+        if (Link* link = convertLink(*popplerLink)) {
+            links.append(link);
+        }
+    }
+    return links;
+}
+
+QString PdfPage::text(const QRectF& rect) const
+{
+    QMutexLocker locker(m_mutex);
+    return m_page->text(rect).simplified();
+}
+
+QString PdfPage::cachedText(const QRectF& rect) const
+{
+    const TextBoxList textBoxes = textBoxesOf(this, m_mutex, *m_page);
+
+    QString text;
+    for (const QSharedPointer<Poppler::TextBox>& box : textBoxes) {
+        if (!box->boundingBox().intersects(rect)) {
+            continue;
+        }
+        const QString boxText = box->text();
+        for (int i = 0; i < boxText.length(); ++i) {
+            if (box->charBoundingBox(i).intersects(rect)) {
+                text.append(boxText.at(i));
+            }
+        }
+        if (box->hasSpaceAfter()) {
+            text.append(QLatin1Char(' '));
+        }
+    }
+    return text.simplified();
+}
+
+QList<Character> PdfPage::characters() const
+{
+    const TextBoxList textBoxes = textBoxesOf(this, m_mutex, *m_page);
+
+    QList<Character> characters;
+    for (const QSharedPointer<Poppler::TextBox>& box : textBoxes) {
+        const QString boxText = box->text();
+        for (int i = 0; i < boxText.length(); ++i) {
+            characters.append(Character{QString(boxText.at(i)), box->charBoundingBox(i), true});
+        }
+        if (box->hasSpaceAfter()) {
+            characters.append(Character{QStringLiteral(" "), QRectF(), false});
+        }
+    }
+    return characters;
+}
+
+QList<QRectF> PdfPage::search(const QString& text, bool matchCase, bool wholeWords) const
+{
+    Poppler::Page::SearchFlags flags;
+    if (!matchCase) {
+        flags |= Poppler::Page::IgnoreCase;
+    }
+    if (wholeWords) {
+        flags |= Poppler::Page::WholeWords;
+    }
+
+    // The list overload gives the same rectangles in the same order as stepping with NextResult from
+    // the top, at a fraction of the cost, so renders of this document wait far less for the mutex.
+    QMutexLocker locker(m_mutex);
+    return m_page->search(text, flags, Poppler::Page::Rotate0);
+}
+
+// Editing annotations and form fields is not offered yet: the page hands out none, and adding or
+// removing is refused.
+
+QList<Annotation*> PdfPage::annotations() const
+{
+    return {};
+}
+
+bool PdfPage::canAddAndRemoveAnnotations() const
+{
+    return false;
+}
+
+Annotation* PdfPage::addTextAnnotation(const QRectF& /*boundary*/, const QColor& /*color*/)
+{
+    return nullptr;
+}
+
+Annotation* PdfPage::addHighlightAnnotation(const QRectF& /*boundary*/, const QColor& /*color*/)
+{
+    return nullptr;
+}
+
+void PdfPage::removeAnnotation(Annotation* /*annotation*/) {}
+
+QList<FormField*> PdfPage::formFields() const
+{
+    return {};
+}
+
+} // namespace Model
+} // namespace tesserin

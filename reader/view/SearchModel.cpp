@@ -1,0 +1,245 @@
+#include "reader/view/SearchModel.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace tesserin {
+
+namespace {
+
+SearchModel* s_instance = nullptr;
+
+bool pageLess(const SearchModel::SearchResult& result, int page)
+{
+    return result.first < page;
+}
+
+bool lessPage(int page, const SearchModel::SearchResult& result)
+{
+    return page < result.first;
+}
+
+} // namespace
+
+SearchModel* SearchModel::instance()
+{
+    if (!s_instance) {
+        s_instance = new SearchModel(QCoreApplication::instance());
+    }
+    return s_instance;
+}
+
+SearchModel::SearchModel(QObject* parent) : QAbstractItemModel(parent)
+{
+}
+
+SearchModel::~SearchModel()
+{
+    qDeleteAll(m_results);
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
+}
+
+QModelIndex SearchModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!hasIndex(row, column, parent)) {
+        return QModelIndex();
+    }
+    if (parent.isValid()) {
+        return parent.row() < m_views.size() ? createIndex(row, column, m_views.at(parent.row())) : QModelIndex();
+    }
+    return createIndex(row, column);
+}
+
+QModelIndex SearchModel::parent(const QModelIndex& child) const
+{
+    auto* view = static_cast<DocumentView*>(child.internalPointer());
+    if (!child.isValid() || !view) {
+        return QModelIndex();
+    }
+    return indexOfView(view);
+}
+
+int SearchModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) {
+        return m_views.size();
+    }
+    // Only the first column of a view row holds the hits, as item views expect of a tree.
+    if (parent.internalPointer() || parent.column() != 0 || parent.row() >= m_views.size()) {
+        return 0;
+    }
+    const Results* results = m_results.value(m_views.at(parent.row()));
+    return results ? results->size() : 0;
+}
+
+int SearchModel::columnCount(const QModelIndex&) const
+{
+    return 2;
+}
+
+QVariant SearchModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) {
+        return QVariant();
+    }
+    auto* view = static_cast<DocumentView*>(index.internalPointer());
+    if (!view) {
+        // A view row.
+        if (index.row() >= m_views.size()) {
+            return QVariant();
+        }
+        const Results* results = m_results.value(m_views.at(index.row()));
+        const qlonglong count = results ? results->size() : 0;
+        switch (role) {
+        case Qt::DisplayRole:
+            return index.column() == 1 ? QVariant(count) : QVariant();
+        case Qt::ToolTipRole:
+            return tr("<b>%1</b> occurrences").arg(count);
+        case CountRole:
+            return count;
+        default:
+            return QVariant();
+        }
+    }
+
+    const Results* results = m_results.value(view);
+    if (!results || index.row() >= results->size()) {
+        return QVariant();
+    }
+    const SearchResult& result = results->at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == 1 ? QVariant(result.first) : QVariant();
+    case Qt::ToolTipRole:
+        return tr("<b>%1</b> occurrences on page <b>%2</b>")
+            .arg(numberOfResultsOnPage(view, result.first))
+            .arg(result.first);
+    case PageRole:
+        return result.first;
+    case RectRole:
+        return result.second;
+    default:
+        return QVariant();
+    }
+}
+
+DocumentView* SearchModel::viewForIndex(const QModelIndex& index) const
+{
+    if (auto* view = static_cast<DocumentView*>(index.internalPointer())) {
+        return view;
+    }
+    if (index.isValid() && index.row() < m_views.size()) {
+        return m_views.at(index.row());
+    }
+    return nullptr;
+}
+
+bool SearchModel::hasResults(DocumentView* view) const
+{
+    const Results* results = m_results.value(view);
+    return results && !results->isEmpty();
+}
+
+bool SearchModel::hasResultsOnPage(DocumentView* view, int page) const
+{
+    return numberOfResultsOnPage(view, page) > 0;
+}
+
+int SearchModel::numberOfResultsOnPage(DocumentView* view, int page) const
+{
+    const Results* results = m_results.value(view);
+    if (!results) {
+        return 0;
+    }
+    const auto begin = std::lower_bound(results->begin(), results->end(), page, pageLess);
+    const auto end = std::upper_bound(begin, results->end(), page, lessPage);
+    return int(end - begin);
+}
+
+QModelIndex SearchModel::viewRow(DocumentView* view)
+{
+    const auto position = std::lower_bound(m_views.begin(), m_views.end(), view, std::less<DocumentView*>());
+    const int row = int(position - m_views.begin());
+    if (position != m_views.end() && *position == view) {
+        return createIndex(row, 0);
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    m_views.insert(row, view);
+    m_results.insert(view, new Results);
+    endInsertRows();
+    return createIndex(row, 0);
+}
+
+QModelIndex SearchModel::indexOfView(DocumentView* view) const
+{
+    const int row = int(m_views.indexOf(view));
+    return row >= 0 ? createIndex(row, 0) : QModelIndex();
+}
+
+void SearchModel::insertResults(DocumentView* view, int page, const QList<QRectF>& results)
+{
+    if (results.isEmpty()) {
+        return;
+    }
+    const QModelIndex parent = viewRow(view);
+    Results* list = m_results.value(view);
+    const auto position = std::lower_bound(list->begin(), list->end(), page, pageLess);
+    const int first = int(position - list->begin());
+
+    beginInsertRows(parent, first, first + int(results.size()) - 1);
+    Results inserted;
+    inserted.reserve(results.size());
+    for (const QRectF& rect : results) {
+        inserted.append(SearchResult(page, rect));
+    }
+    list->insert(first, inserted.size(), SearchResult());
+    std::copy(inserted.begin(), inserted.end(), list->begin() + first);
+    endInsertRows();
+}
+
+void SearchModel::clearResults(DocumentView* view)
+{
+    const int row = int(m_views.indexOf(view));
+    if (row < 0) {
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    m_views.removeAt(row);
+    delete m_results.take(view);
+    endRemoveRows();
+}
+
+void SearchModel::updateProgress(DocumentView* view)
+{
+    const QModelIndex row = indexOfView(view);
+    if (row.isValid()) {
+        Q_EMIT dataChanged(row, row);
+    }
+}
+
+QPersistentModelIndex SearchModel::findResult(DocumentView* view, const QPersistentModelIndex& currentResult,
+                                              int currentPage, FindDirection direction) const
+{
+    const Results* results = m_results.value(view);
+    const int count = results ? int(results->size()) : 0;
+    if (count == 0) {
+        return QPersistentModelIndex();
+    }
+
+    int row = 0;
+    if (currentResult.isValid()) {
+        row = direction == FindPrevious ? (currentResult.row() + count - 1) % count : (currentResult.row() + 1) % count;
+    } else if (direction == FindPrevious) {
+        const auto position = std::upper_bound(results->begin(), results->end(), currentPage, lessPage);
+        row = position == results->begin() ? count - 1 : int(position - results->begin()) - 1;
+    } else {
+        const auto position = std::lower_bound(results->begin(), results->end(), currentPage, pageLess);
+        row = position == results->end() ? 0 : int(position - results->begin());
+    }
+    return QPersistentModelIndex(createIndex(row, 0, view));
+}
+
+} // namespace tesserin

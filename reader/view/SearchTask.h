@@ -1,0 +1,71 @@
+#pragma once
+
+#include "reader/core/Page.h"
+
+#include <QList>
+#include <QMutex>
+#include <QRectF>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+namespace tesserin {
+
+// Searches a document's pages on a thread of its own, from a given page on and then from the first
+// page up to the one before it, page by page or spread over the global thread pool. Every run has
+// a generation that its signals carry: a receiver drops what an older run reported after a newer
+// one started (queued signals of a cancelled run can arrive after the next start).
+class SearchTask : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit SearchTask(QObject* parent = nullptr);
+    ~SearchTask() override;
+
+    bool wasCanceled() const { return m_wasCanceled.load() != 0; }
+    // Percentage of pages searched in the current run; 0 when no run is going on.
+    int progress() const { return m_progress.load(); }
+    // The generation of the current (or last) run.
+    int generation() const { return m_generation.load(); }
+
+    // Only changed by start, while no run is going on.
+    QString text() const { return m_text; }
+    bool matchCase() const { return m_matchCase; }
+    bool wholeWords() const { return m_wholeWords; }
+
+public Q_SLOTS:
+    // The caller cancels and waits for the previous run first; 1 <= beginAtPage <= pages.size().
+    void start(const QList<tesserin::Model::Page*>& pages, const QString& text, bool matchCase, bool wholeWords,
+               int beginAtPage = 1, bool parallelExecution = false);
+    void cancel();
+
+Q_SIGNALS:
+    // The hits of one page (index 0-based), for every searched page, also when there are none.
+    void resultsReady(int index, const QList<QRectF>& results, int generation);
+    void progressChanged(int progress, int generation);
+    // Emitted last by every run, cancelled or not.
+    void runFinished(int generation);
+
+protected:
+    void run() override;
+
+private:
+    void runSequential(const QList<const Model::Page*>& orderedPages, int generation);
+    void runParallel(const QList<const Model::Page*>& orderedPages, int generation);
+    void report(int i, const QList<QRectF>& results, int generation);
+
+    std::atomic<int> m_wasCanceled{0};
+    std::atomic<int> m_progress{0};
+    std::atomic<int> m_generation{0};
+
+    QList<Model::Page*> m_pages;
+    QString m_text;
+    bool m_matchCase = false;
+    bool m_wholeWords = false;
+    int m_beginAtPage = 1;
+    bool m_parallelExecution = false;
+};
+
+} // namespace tesserin

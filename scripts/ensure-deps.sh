@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Pagemoor need, when any
+# is missing. Sourced by start.sh and test.sh.
+set -euo pipefail
+
+PAGEMOOR_PACKAGES=(
+    g++ cmake ninja-build ccache pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    libpoppler-qt6-dev libpoppler-private-dev poppler-utils
+    libspdlog-dev qpdf python3
+    fonts-urw-base35 fonts-dejavu-core
+)
+
+missing=()
+for package in "${PAGEMOOR_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo_cmd=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Compiler cache outside the clone, so repeated builds on one machine stay quick.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/pagemoor-ccache}"
+mkdir -p "$CCACHE_DIR"

@@ -1,0 +1,99 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+// Runs each pagemoor-bench sub-command once on a small fixture, so that the benchmarks keep
+// building and working. Speed is not judged here.
+class tst_Bench : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void subCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("keys");   // present in the JSON object
+        QTest::addColumn<QVariantMap>("values"); // exact values
+
+        QTest::newRow("core")
+            << QStringList{QStringLiteral("core"), testsupport::fixturePath(QStringLiteral("search.pdf")),
+                           QStringLiteral("--dpi"), QStringLiteral("36")}
+            << QStringList{QStringLiteral("openMs"),        QStringLiteral("renderMedianMs"),
+                           QStringLiteral("renderTotalMs"), QStringLiteral("textMedianMs"),
+                           QStringLiteral("textTotalMs"),   QStringLiteral("searchMedianMs"),
+                           QStringLiteral("searchTotalMs"), QStringLiteral("peakMemoryBytes")}
+            << QVariantMap{{QStringLiteral("pages"), 2}, {QStringLiteral("searchMatches"), 4}};
+        QTest::newRow("core, word and page limit")
+            << QStringList{QStringLiteral("core"),
+                           testsupport::fixturePath(QStringLiteral("pages-12.pdf")),
+                           QStringLiteral("--word"),
+                           QStringLiteral("Page"),
+                           QStringLiteral("--pages"),
+                           QStringLiteral("3"),
+                           QStringLiteral("--dpi"),
+                           QStringLiteral("18")}
+            << QStringList{QStringLiteral("openMs")}
+            << QVariantMap{{QStringLiteral("pages"), 3},
+                           {QStringLiteral("documentPages"), 12},
+                           {QStringLiteral("searchMatches"), 3}};
+        QTest::newRow("core, unreadable file")
+            << QStringList{QStringLiteral("core"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
+        QTest::newRow("render, second document and PNG files")
+            << QStringList{QStringLiteral("render"),
+                           testsupport::fixturePath(QStringLiteral("pages-8.pdf")),
+                           QStringLiteral("--dpi"),
+                           QStringLiteral("36"),
+                           QStringLiteral("--png-dir"),
+                           testsupport::temporaryHome() + QStringLiteral("/png"),
+                           QStringLiteral("--second"),
+                           testsupport::fixturePath(QStringLiteral("pages-1.pdf"))}
+            << QStringList{QStringLiteral("totalMs"),       QStringLiteral("pagesPerSecond"),
+                           QStringLiteral("firstPageMs"),   QStringLiteral("secondPassMs"),
+                           QStringLiteral("secondAloneMs"), QStringLiteral("bothMs"),
+                           QStringLiteral("peakMemoryBytes")}
+            << QVariantMap{{QStringLiteral("pages"), 8},
+                           {QStringLiteral("secondPages"), 1},
+                           {QStringLiteral("secondPassHitRate"), 1},
+                           {QStringLiteral("failedRenders"), 0}};
+        QTest::newRow("render, unreadable file")
+            << QStringList{QStringLiteral("render"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
+    }
+
+    void subCommand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, keys);
+        QFETCH(QVariantMap, values);
+
+        QProcess bench;
+        bench.start(testsupport::binaryDir() + QStringLiteral("/pagemoor-bench"), arguments);
+        QVERIFY(bench.waitForFinished(300000));
+        const QByteArray output = bench.readAllStandardOutput();
+        const QJsonObject object = QJsonDocument::fromJson(output).object();
+        QVERIFY2(!object.isEmpty(), output.constData());
+        QCOMPARE(bench.exitCode(), keys.contains(QStringLiteral("error")) ? 2 : 0);
+        for (const QString& key : keys) {
+            QVERIFY2(object.contains(key), qPrintable(key));
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            QCOMPARE(object.value(it.key()).toVariant().toInt(), it.value().toInt());
+        }
+        const int pngDir = arguments.indexOf(QStringLiteral("--png-dir"));
+        if (pngDir >= 0) {
+            const QString dir = arguments.at(pngDir + 1);
+            for (int page = 1; page <= object.value(QStringLiteral("pages")).toInt(); ++page) {
+                QVERIFY(QImage(dir + QStringLiteral("/page-%1.png").arg(page)).width() > 0);
+            }
+            QVERIFY(!QFile::exists(dir + QStringLiteral("/page-0.png")));
+        }
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_Bench)
+#include "tst_bench.moc"

@@ -1,0 +1,388 @@
+#include "reader/core/PdfPage.h"
+#include "reader/core/Document.h"
+#include "reader/core/Link.h"
+#include "reader/core/PdfDocumentFactory.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QPainter>
+
+#include <poppler-qt6.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace tesserin;
+
+Q_DECLARE_METATYPE(tesserin::Rotation)
+
+class tst_PdfPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    static std::unique_ptr<Model::Document> load(const QString& name)
+    {
+        return std::unique_ptr<Model::Document>(
+            PdfDocumentFactory::instance()->loadDocument(testsupport::fixturePath(name)));
+    }
+
+    static std::unique_ptr<Model::Page> loadPage(const Model::Document& document, int index)
+    {
+        return std::unique_ptr<Model::Page>(document.page(index));
+    }
+
+    static QString number(qreal value)
+    {
+        return std::isnan(value) ? QStringLiteral("keep") : QString::number(value, 'f', 3);
+    }
+
+    static QString rect(const QRectF& r)
+    {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(number(r.x()), number(r.y()), number(r.width()), number(r.height()));
+    }
+
+    static bool isBlank(const QImage& image)
+    {
+        QImage white(image.size(), QImage::Format_Grayscale8);
+        white.fill(Qt::white);
+        return image.convertToFormat(QImage::Format_Grayscale8) == white;
+    }
+
+    // The matches of the single-result search, stepped from the top of the page.
+    static QList<QRectF> searchByLoop(const Poppler::Page& page, const QString& text,
+                                      Poppler::Page::SearchFlags flags)
+    {
+        QList<QRectF> results;
+        double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+        while (page.search(text, left, top, right, bottom, Poppler::Page::NextResult, flags)) {
+            results.append(QRectF(QPointF(left, top), QPointF(right, bottom)));
+        }
+        return results;
+    }
+
+private Q_SLOTS:
+    void size_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("letter") << 0 << QSizeF(612, 792);
+        QTest::newRow("a4") << 1 << QSizeF(595, 842);
+        QTest::newRow("a4 landscape") << 2 << QSizeF(842, 595);
+        QTest::newRow("b5") << 3 << QSizeF(499, 709);
+        QTest::newRow("square") << 4 << QSizeF(1000, 1000);
+        QTest::newRow("own rotation applied") << 5 << QSizeF(792, 612);
+    }
+
+    void size()
+    {
+        QFETCH(int, index);
+        QFETCH(QSizeF, size);
+        const auto document = load(QStringLiteral("page-sizes.pdf"));
+        QVERIFY(document);
+        QCOMPARE(loadPage(*document, index)->size(), size);
+    }
+
+    void labels()
+    {
+        const auto document = load(QStringLiteral("page-labels.pdf"));
+        QVERIFY(document);
+        QStringList labels;
+        for (int index = 0; index < document->numberOfPages(); ++index) {
+            labels.append(loadPage(*document, index)->label());
+        }
+        QCOMPARE(labels, (QStringList{QStringLiteral("i"), QStringLiteral("ii"), QStringLiteral("iii"),
+                                      QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("6")}));
+    }
+
+    void links()
+    {
+        const auto document = load(QStringLiteral("links.pdf"));
+        QVERIFY(document);
+        const QList<Model::Link*> links = loadPage(*document, 0)->links();
+        QStringList lines;
+        for (const Model::Link* link : links) {
+            const QList<QPolygonF> polygons = link->boundary.toFillPolygons();
+            QCOMPARE(polygons.size(), 1);
+            lines.append(QStringLiteral("%1 | %2 | %3 %4 | %5")
+                             .arg(rect(link->boundary.boundingRect()))
+                             .arg(link->page)
+                             .arg(number(link->left), number(link->top), link->urlOrFileName));
+        }
+        qDeleteAll(links);
+
+        const QStringList expected{
+            QStringLiteral("0.118 0.091 0.327 0.025 | 2 | 0.163 0.116 | "),
+            QStringLiteral("0.118 0.141 0.327 0.025 | 2 | keep keep | "),
+            // Poppler reports page 0 for a negative page and for one past the end: raised to 1.
+            QStringLiteral("0.118 0.192 0.327 0.025 | 1 | keep keep | "),
+            QStringLiteral("0.118 0.242 0.327 0.025 | 1 | keep keep | "),
+            QStringLiteral("0.118 0.293 0.327 0.025 | 2 | keep keep | other.pdf"),
+            QStringLiteral("0.118 0.343 0.327 0.025 | -1 | keep keep | https://example.org/"),
+            QStringLiteral("0.118 0.394 0.327 0.025 | -1 | keep keep | run.sh"),
+            QStringLiteral("0.118 0.444 0.327 0.025 | -1 | keep keep | mailto:someone@example.org"),
+            QStringLiteral("0.118 0.495 0.327 0.025 | -1 | keep keep | notes/readme.txt"),
+        };
+        QCOMPARE(lines, expected);
+
+        QVERIFY(loadPage(*document, 1)->links().isEmpty());
+    }
+
+    void renderWholePage_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qreal>("xResolution");
+        QTest::addColumn<qreal>("yResolution");
+        QTest::addColumn<Rotation>("rotation");
+        QTest::addColumn<QSize>("imageSize");
+
+        QTest::newRow("72 dpi") << 0 << 72.0 << 72.0 << RotateBy0 << QSize(612, 792);
+        QTest::newRow("144 by 72 dpi") << 0 << 144.0 << 72.0 << RotateBy0 << QSize(1224, 792);
+        QTest::newRow("quarter turn") << 0 << 72.0 << 72.0 << RotateBy90 << QSize(792, 612);
+        QTest::newRow("half turn") << 1 << 72.0 << 72.0 << RotateBy180 << QSize(595, 842);
+        QTest::newRow("three quarters") << 1 << 36.0 << 36.0 << RotateBy270 << QSize(421, 298);
+        QTest::newRow("page with own rotation") << 5 << 72.0 << 72.0 << RotateBy0 << QSize(792, 612);
+    }
+
+    void renderWholePage()
+    {
+        QFETCH(int, index);
+        QFETCH(qreal, xResolution);
+        QFETCH(qreal, yResolution);
+        QFETCH(Rotation, rotation);
+        QFETCH(QSize, imageSize);
+
+        const auto document = load(QStringLiteral("page-sizes.pdf"));
+        QVERIFY(document);
+        const QImage image = loadPage(*document, index)->render(xResolution, yResolution, rotation, QRect());
+        QCOMPARE(image.size(), imageSize);
+        QVERIFY2(!isBlank(image), "the page's text should be drawn");
+    }
+
+    void renderPart_data()
+    {
+        QTest::addColumn<Rotation>("rotation");
+        QTest::addColumn<QRect>("part");
+
+        // "Page 1" lies at about (150, 135)-(467, 210) of the unturned page at 150 dpi.
+        QTest::newRow("unrotated") << RotateBy0 << QRect(61, 91, 300, 100);
+        QTest::newRow("quarter turn") << RotateBy90 << QRect(1401, 103, 200, 300);
+        QTest::newRow("half turn") << RotateBy180 << QRect(701, 1399, 300, 150);
+        QTest::newRow("three quarters") << RotateBy270 << QRect(47, 701, 250, 400);
+    }
+
+    // A part is exactly the same pixels as that rectangle of the whole turned page.
+    void renderPart()
+    {
+        QFETCH(Rotation, rotation);
+        QFETCH(QRect, part);
+
+        const auto document = load(QStringLiteral("pages-1.pdf"));
+        QVERIFY(document);
+        const auto page = loadPage(*document, 0);
+        const QImage whole = page->render(150.0, 150.0, rotation, QRect());
+        QVERIFY(whole.rect().contains(part));
+        const QImage image = page->render(150.0, 150.0, rotation, part);
+        QCOMPARE(image.size(), part.size());
+        const QImage expected = whole.copy(part);
+        QVERIFY2(!isBlank(expected), "the part should hold some of the text");
+        QVERIFY(image.convertToFormat(expected.format()) == expected);
+    }
+
+    void characters()
+    {
+        const auto document = load(QStringLiteral("page-labels.pdf"));
+        QVERIFY(document);
+        const QList<Model::Character> characters = loadPage(*document, 0)->characters();
+        QString text;
+        for (const Model::Character& character : characters) {
+            text += character.text;
+            QCOMPARE(character.text.size(), 1);
+            QCOMPARE(character.real, character.text != QLatin1String(" "));
+            QCOMPARE(character.box.isNull(), !character.real);
+        }
+        // One inserted space after the word "Page"; none after the last word.
+        QCOMPARE(text, QStringLiteral("Page one"));
+        const QRectF p = characters.at(0).box;
+        const QRectF a = characters.at(1).box;
+        QVERIFY2(p.left() >= 71.0 && p.left() < 73.0 && p.right() <= a.left() + 0.5, qPrintable(rect(p)));
+        // Page points from the top: the baseline lies 100 points below the top edge.
+        QVERIFY2(p.top() > 75.0 && p.bottom() < 105.0, qPrintable(rect(p)));
+    }
+
+    void noText()
+    {
+        const auto document = load(QStringLiteral("image-only.pdf"));
+        QVERIFY(document);
+        const auto page = loadPage(*document, 0);
+        QVERIFY(page->characters().isEmpty());
+        QCOMPARE(page->cachedText(QRectF(0, 0, 612, 792)), QString());
+        QCOMPARE(page->text(QRectF()), QString());
+        QVERIFY(page->search(QStringLiteral("a"), false, false).isEmpty());
+    }
+
+    void cachedText_data()
+    {
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<QString>("text");
+
+        // search.pdf: Courier 12, 7.2 points a glyph from x 72; "needle" of line 1 at 144, 84.452.
+        // A box that ends a line has no space after it, so lines run together.
+        QTest::newRow("whole page")
+            << QRectF(0, 0, 612, 792)
+            << "The first needle is here.A Needle in the middle.LOUD NEEDLE AT THE END."
+               "Many needles make a haystack.";
+        QTest::newRow("one word") << QRectF(143, 85, 45, 5) << "needle";
+        QTest::newRow("part of a word") << QRectF(144.5, 85, 13.5, 5) << "ne";
+        QTest::newRow("touching the word's right edge") << QRectF(187.2, 85, 3, 5) << "";
+        // The space after a box is kept even though only part of the box lies inside.
+        QTest::newRow("two lines") << QRectF(71, 85, 14, 45) << "Th A";
+        QTest::newRow("empty area") << QRectF(300, 300, 100, 100) << "";
+    }
+
+    void cachedText()
+    {
+        QFETCH(QRectF, area);
+        QFETCH(QString, text);
+        const auto document = load(QStringLiteral("search.pdf"));
+        QVERIFY(document);
+        const auto page = loadPage(*document, 0);
+        QCOMPARE(page->cachedText(area), text);
+        // The second call reads the cached boxes and gives the same answer.
+        QCOMPARE(page->cachedText(area), text);
+    }
+
+    void text()
+    {
+        const auto document = load(QStringLiteral("search.pdf"));
+        QVERIFY(document);
+        const auto page = loadPage(*document, 0);
+        QCOMPARE(page->text(QRectF(143, 85, 45, 5)), QStringLiteral("needle"));
+        QCOMPARE(page->text(QRectF()),
+                 QStringLiteral("The first needle is here. A Needle in the middle. LOUD NEEDLE AT THE END. "
+                                "Many needles make a haystack."));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("wholeWords");
+        QTest::addColumn<QList<qreal>>("lefts"); // one per match, in order
+
+        QTest::newRow("any case") << "needle" << false << false << QList<qreal>{144, 86.4, 108, 108};
+        QTest::newRow("upper case query, any case")
+            << "NEEDLE" << false << false << QList<qreal>{144, 86.4, 108, 108};
+        QTest::newRow("match case") << "needle" << true << false << QList<qreal>{144, 108};
+        QTest::newRow("whole words") << "needle" << false << true << QList<qreal>{144, 86.4, 108};
+        QTest::newRow("match case, whole words") << "NEEDLE" << true << true << QList<qreal>{108};
+        QTest::newRow("two words") << "is here" << false << false << QList<qreal>{194.4};
+        QTest::newRow("no match") << "haystacks" << false << false << QList<qreal>{};
+        QTest::newRow("empty text") << "" << false << false << QList<qreal>{};
+    }
+
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, wholeWords);
+        QFETCH(QList<qreal>, lefts);
+
+        const QString path = testsupport::fixturePath(QStringLiteral("search.pdf"));
+        const auto document = load(QStringLiteral("search.pdf"));
+        QVERIFY(document);
+        const QList<QRectF> results = loadPage(*document, 0)->search(text, matchCase, wholeWords);
+        QCOMPARE(results.size(), lefts.size());
+        for (int i = 0; i < results.size(); ++i) {
+            QVERIFY2(std::abs(results.at(i).left() - lefts.at(i)) < 0.01, qPrintable(rect(results.at(i))));
+            if (i > 0) {
+                QVERIFY(results.at(i).top() > results.at(i - 1).top());
+            }
+        }
+
+        // Same rectangles in the same order as stepping through the single-result search.
+        std::unique_ptr<Poppler::Document> popplerDocument = Poppler::Document::load(path);
+        QVERIFY(popplerDocument);
+        Poppler::Page::SearchFlags flags;
+        flags.setFlag(Poppler::Page::IgnoreCase, !matchCase);
+        flags.setFlag(Poppler::Page::WholeWords, wholeWords);
+        QCOMPARE(results, searchByLoop(*popplerDocument->page(0), text, flags));
+    }
+
+    void searchMatchesLoopOnEveryPage()
+    {
+        const QString path = testsupport::fixturePath(QStringLiteral("two-column.pdf"));
+        const auto document = load(QStringLiteral("two-column.pdf"));
+        std::unique_ptr<Poppler::Document> popplerDocument = Poppler::Document::load(path);
+        QVERIFY(document && popplerDocument);
+        int matches = 0;
+        for (const QString& word : {QStringLiteral("the"), QStringLiteral("a"), QStringLiteral("e")}) {
+            const QList<QRectF> results = loadPage(*document, 0)->search(word, false, false);
+            QCOMPARE(results, searchByLoop(*popplerDocument->page(0), word, Poppler::Page::IgnoreCase));
+            matches += int(results.size());
+        }
+        QVERIFY(matches > 20);
+    }
+
+    // Renders, searches, text and links of one document from eight threads while this thread asks
+    // for sizes and labels: every Poppler call of the document goes through its one mutex.
+    void concurrentUse()
+    {
+        const auto document = load(QStringLiteral("page-labels.pdf"));
+        QVERIFY(document);
+        const int pageCount = document->numberOfPages();
+        constexpr int threadCount = 8;
+        constexpr int rounds = 6;
+
+        std::atomic<int> running{threadCount};
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < rounds; ++round) {
+                    const int index = (t + round) % pageCount;
+                    std::unique_ptr<Model::Page> page(document->page(index));
+                    if (!page) {
+                        ++failures;
+                        continue;
+                    }
+                    const QImage image = page->render(36.0 + t, 36.0, Rotation(round % 4), QRect());
+                    const QList<QRectF> hits = page->search(QStringLiteral("page"), false, false);
+                    const QString text = page->cachedText(QRectF(0, 0, 612, 792));
+                    const QList<Model::Character> characters = page->characters();
+                    const QList<Model::Link*> links = page->links();
+                    qDeleteAll(links);
+                    if (image.isNull() || hits.size() != 1 || !text.startsWith(QLatin1String("Page ")) ||
+                        characters.isEmpty() || page->text(QRectF()) != text) {
+                        ++failures;
+                    }
+                }
+                --running;
+            });
+        }
+
+        QList<Model::Page*> pages;
+        for (int index = 0; index < pageCount; ++index) {
+            pages.append(document->page(index));
+        }
+        int questions = 0;
+        while (running.load() > 0 || questions < 100) {
+            Model::Page* page = pages.at(questions % pageCount);
+            if (page->size() != QSizeF(612, 792) || page->label().isEmpty()) {
+                ++failures;
+            }
+            ++questions;
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        qDeleteAll(pages);
+        QCOMPARE(failures.load(), 0);
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_PdfPage)
+#include "tst_pdfpage.moc"

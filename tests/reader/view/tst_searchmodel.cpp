@@ -1,0 +1,150 @@
+#include "reader/view/SearchModel.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace tesserin;
+
+namespace {
+
+// The model only keys on view addresses here; nothing dereferences them.
+DocumentView* fakeView(quintptr n)
+{
+    return reinterpret_cast<DocumentView*>(n * 64);
+}
+
+QList<QRectF> hits(int count, qreal x = 0)
+{
+    QList<QRectF> list;
+    for (int i = 0; i < count; ++i) {
+        list.append(QRectF(x, 10 * i, 5, 5));
+    }
+    return list;
+}
+
+} // namespace
+
+class tst_SearchModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        for (quintptr n = 1; n <= 3; ++n) {
+            SearchModel::instance()->clearResults(fakeView(n));
+        }
+        QCOMPARE(SearchModel::instance()->rowCount(), 0);
+    }
+
+    void resultsEndUpInPageOrder()
+    {
+        SearchModel* model = SearchModel::instance();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        DocumentView* view = fakeView(2);
+        model->insertResults(view, 3, hits(2, 3));
+        model->insertResults(view, 4, hits(1, 4));
+        model->insertResults(view, 5, {});
+        model->insertResults(view, 1, hits(3, 1));
+        model->insertResults(view, 2, hits(1, 2));
+
+        const QModelIndex row = model->indexOfView(view);
+        QVERIFY(row.isValid());
+        QCOMPARE(model->rowCount(row), 7);
+        QList<int> pages;
+        for (int i = 0; i < 7; ++i) {
+            const QModelIndex hit = model->index(i, 0, row);
+            pages.append(hit.data(SearchModel::PageRole).toInt());
+            QCOMPARE(hit.data(SearchModel::RectRole).toRectF().x(), qreal(pages.last()));
+            QCOMPARE(model->parent(hit), row);
+        }
+        QCOMPARE(pages, QList<int>({1, 1, 1, 2, 3, 3, 4}));
+        // Within a page, the order the page search returned.
+        QCOMPARE(model->index(1, 0, row).data(SearchModel::RectRole).toRectF().y(), 10.0);
+        QCOMPARE(row.data(SearchModel::CountRole).toLongLong(), 7);
+        QCOMPARE(model->index(0, 1, row).data().toInt(), 1);
+        QCOMPARE(model->index(0, 0, row).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("<b>3</b> occurrences on page <b>1</b>"));
+        QCOMPARE(row.data(Qt::ToolTipRole).toString(), QStringLiteral("<b>7</b> occurrences"));
+        QVERIFY(model->hasResultsOnPage(view, 3));
+        QVERIFY(!model->hasResultsOnPage(view, 5));
+    }
+
+    void emptyResultsCreateNoRow()
+    {
+        SearchModel* model = SearchModel::instance();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        model->insertResults(fakeView(1), 1, {});
+        QCOMPARE(inserted.count(), 0);
+        QVERIFY(!model->hasResults(fakeView(1)));
+    }
+
+    void viewsAreOrderedAndClearedSeparately()
+    {
+        SearchModel* model = SearchModel::instance();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model->insertResults(fakeView(3), 1, hits(1));
+        model->insertResults(fakeView(1), 1, hits(2));
+        model->insertResults(fakeView(2), 1, hits(3));
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->viewForIndex(model->index(0, 0)), fakeView(1));
+        QCOMPARE(model->viewForIndex(model->index(2, 0)), fakeView(3));
+
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        model->clearResults(fakeView(2));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(model->rowCount(), 2);
+        QVERIFY(!model->hasResults(fakeView(2)));
+        QVERIFY(model->hasResults(fakeView(3)));
+        model->clearResults(fakeView(2));  // nothing left to clear
+        QCOMPARE(removed.count(), 1);
+    }
+
+    void findResult_data()
+    {
+        QTest::addColumn<QList<int>>("resultPages");
+        QTest::addColumn<int>("currentRow");  // -1: no current result
+        QTest::addColumn<int>("currentPage");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("expectedRow");
+
+        const int next = SearchModel::FindNext;
+        const int previous = SearchModel::FindPrevious;
+        QTest::newRow("next wraps to the first page") << QList<int>{1, 2} << -1 << 4 << next << 0;
+        QTest::newRow("previous wraps to the last page") << QList<int>{3, 5} << -1 << 1 << previous << 1;
+        QTest::newRow("previous on a page with hits") << QList<int>{2, 4, 4, 6} << -1 << 4 << previous << 2;
+        QTest::newRow("next on a page with hits") << QList<int>{2, 4, 4, 6} << -1 << 4 << next << 1;
+        QTest::newRow("next from the last hit") << QList<int>{2, 4, 6} << 2 << 1 << next << 0;
+        QTest::newRow("previous from the first hit") << QList<int>{2, 4, 6} << 0 << 1 << previous << 2;
+        QTest::newRow("unknown direction searches forward") << QList<int>{2, 4, 6} << 0 << 1 << 7 << 1;
+        QTest::newRow("no hits") << QList<int>{} << -1 << 1 << next << -1;
+    }
+
+    void findResult()
+    {
+        QFETCH(QList<int>, resultPages);
+        QFETCH(int, currentRow);
+        QFETCH(int, currentPage);
+        QFETCH(int, direction);
+        QFETCH(int, expectedRow);
+
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        for (int page : resultPages) {
+            model->insertResults(view, page, hits(1));
+        }
+        const QModelIndex row = model->indexOfView(view);
+        const QPersistentModelIndex current = currentRow >= 0 ? QPersistentModelIndex(model->index(currentRow, 0, row))
+                                                              : QPersistentModelIndex();
+        const QPersistentModelIndex found =
+            model->findResult(view, current, currentPage, SearchModel::FindDirection(direction));
+        QCOMPARE(found.isValid() ? found.row() : -1, expectedRow);
+        if (found.isValid()) {
+            QCOMPARE(model->viewForIndex(found), view);
+        }
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_SearchModel)
+#include "tst_searchmodel.moc"
