@@ -81,14 +81,16 @@ private Q_SLOTS:
 
             // The frame of the page is drawn over its outermost pixels; compare the rest.
             const QImage reference = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QRgb paper = reference.pixel(1, 1);
             int differing = 0;
+            int content = 0;
             for (int y = 1; y < shown.height() - 1; ++y) {
                 for (int x = 1; x < shown.width() - 1; ++x) {
-                    if (shown.pixel(x, y) != reference.pixel(x, y)) {
-                        ++differing;
-                    }
+                    differing += shown.pixel(x, y) != reference.pixel(x, y);
+                    content += reference.pixel(x, y) != paper;
                 }
             }
+            QVERIFY2(content > 1000, "the page shows next to nothing: the comparison would prove little");
             QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
             delete item;
         }
