@@ -26,15 +26,9 @@ class tst_PageItem : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        tesserin::Settings::instance();
-    }
+    void initTestCase() { tesserin::Settings::instance(); }
 
-    void cleanup()
-    {
-        viewtest::settle();
-    }
+    void cleanup() { viewtest::settle(); }
 
     // The page is turned first and scaled afterwards; after a quarter turn the rectangle lies left
     // of or above the origin, and the single tile covers it from its top-left corner.
@@ -48,7 +42,8 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("displayedSize");
 
         const QSizeF page(100, 200);
-        QTest::newRow("0") << page << 2.0 << 0 << QRectF(0, 0, 200, 400) << QPointF(20, 40) << QSizeF(200, 400);
+        QTest::newRow("0") << page << 2.0 << 0 << QRectF(0, 0, 200, 400) << QPointF(20, 40)
+                           << QSizeF(200, 400);
         QTest::newRow("90") << page << 2.0 << 1 << QRectF(-400, 0, 400, 200) << QPointF(-40, 20)
                             << QSizeF(400, 200);
         QTest::newRow("180") << page << 2.0 << 2 << QRectF(-200, -400, 200, 400) << QPointF(-20, -40)
@@ -80,8 +75,8 @@ private Q_SLOTS:
         QCOMPARE(item.uncroppedBoundingRect(), boundingRect);
         QCOMPARE(item.boundingRect(), boundingRect);
         QCOMPARE(item.transform().map(QPointF(10, 20)), mappedPoint);
-        QCOMPARE(item.normalizedTransform().map(QPointF(0.1, 0.1)), item.transform().map(QPointF(
-                                                                         pageSize.width() * 0.1, pageSize.height() * 0.1)));
+        QCOMPARE(item.normalizedTransform().map(QPointF(0.1, 0.1)),
+                 item.transform().map(QPointF(pageSize.width() * 0.1, pageSize.height() * 0.1)));
         QCOMPARE(item.tileItems().size(), 1);
         QCOMPARE(item.tileItems().first()->rect(),
                  QRect(0, 0, int(boundingRect.width()), int(boundingRect.height())));
@@ -207,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(item->isLoadingInteractiveElements());
 
         std::thread opener([gate = state->linksGate] {
-            QThread::msleep(20);  // usually lets the destructor start waiting first
+            QThread::msleep(20); // usually lets the destructor start waiting first
             gate->open();
         });
         item.reset();

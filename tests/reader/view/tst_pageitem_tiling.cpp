@@ -30,10 +30,7 @@ private Q_SLOTS:
         QCOMPARE(tesserin::Settings::instance()->pageItem().tileSize, 1024);
     }
 
-    void cleanup()
-    {
-        viewtest::settle();
-    }
+    void cleanup() { viewtest::settle(); }
 
     // Pages at 72 dpi, so that the bounding rectangle has the page's size in points.
     void tileGrid_data()
@@ -45,11 +42,12 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("lastTileSize");
 
         QTest::newRow("1700x2200") << QSizeF(1700, 2200) << 3 << 3 << QSize(567, 734) << QSize(566, 732);
-        QTest::newRow("8 times, not more") << QSizeF(8192, 4096) << 8 << 8 << QSize(1024, 512) << QSize(1024, 512);
-        QTest::newRow("beyond 8 times: doubled") << QSizeF(8193, 4096) << 5 << 5 << QSize(1639, 820)
-                                                 << QSize(1637, 816);
-        QTest::newRow("beyond 16 times: quadrupled") << QSizeF(16385, 4000) << 5 << 5 << QSize(3277, 800)
-                                                     << QSize(3277, 800);
+        QTest::newRow("8 times, not more")
+            << QSizeF(8192, 4096) << 8 << 8 << QSize(1024, 512) << QSize(1024, 512);
+        QTest::newRow("beyond 8 times: doubled")
+            << QSizeF(8193, 4096) << 5 << 5 << QSize(1639, 820) << QSize(1637, 816);
+        QTest::newRow("beyond 16 times: quadrupled")
+            << QSizeF(16385, 4000) << 5 << 5 << QSize(3277, 800) << QSize(3277, 800);
         QTest::newRow("small page") << QSizeF(300, 200) << 1 << 1 << QSize(300, 200) << QSize(300, 200);
         QTest::newRow("hair-thin page") << QSizeF(1, 3000) << 1 << 3 << QSize(1, 1000) << QSize(1, 1000);
     }
@@ -76,8 +74,9 @@ private Q_SLOTS:
         if (columns > 1) {
             QCOMPARE(tiles.at(rows)->rect().topLeft(), QPoint(tileSize.width(), 0));
         }
-        QCOMPARE(tiles.last()->rect(), QRect(QPoint((columns - 1) * tileSize.width(), (rows - 1) * tileSize.height()),
-                                             lastTileSize));
+        QCOMPARE(
+            tiles.last()->rect(),
+            QRect(QPoint((columns - 1) * tileSize.width(), (rows - 1) * tileSize.height()), lastTileSize));
         QVERIFY(item.flags().testFlag(QGraphicsItem::ItemUsesExtendedStyleOption));
     }
 
@@ -193,11 +192,11 @@ private Q_SLOTS:
         QCOMPARE(item->tileItems().size(), 4);
 
         std::thread opener([gate] {
-            QThread::msleep(20);  // usually lets the destructor start waiting first
+            QThread::msleep(20); // usually lets the destructor start waiting first
             gate->open();
         });
         item.reset();
-        page.reset();  // a render still running would now use a deleted page
+        page.reset(); // a render still running would now use a deleted page
         opener.join();
         viewtest::settle();
         // Other renders may have been cancelled before they began; the held ones all ended.

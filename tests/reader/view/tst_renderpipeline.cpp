@@ -21,10 +21,7 @@ class tst_RenderPipeline : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        tesserin::Settings::instance();
-    }
+    void initTestCase() { tesserin::Settings::instance(); }
 
     void sceneShowsThePageRender_data()
     {
@@ -43,8 +40,9 @@ private Q_SLOTS:
         QFETCH(qreal, scaleFactor);
         QFETCH(int, flags);
 
-        std::unique_ptr<tesserin::Model::Document> document(tesserin::PdfDocumentFactory::instance()->loadDocument(
-            testsupport::fixturePath(QStringLiteral("links.pdf"))));
+        std::unique_ptr<tesserin::Model::Document> document(
+            tesserin::PdfDocumentFactory::instance()->loadDocument(
+                testsupport::fixturePath(QStringLiteral("links.pdf"))));
         QVERIFY(document);
         std::unique_ptr<tesserin::Model::Page> page(document->page(0));
         QVERIFY(page);
@@ -67,9 +65,9 @@ private Q_SLOTS:
                 QPainter painter(&shown);
                 scene.render(&painter, QRectF(QPointF(), area.size()), area);
             };
-            paintScene();  // starts the render
+            paintScene(); // starts the render
             viewtest::settle();
-            paintScene();  // paints the result
+            paintScene(); // paints the result
 
             expected = page->render(72.0 * scaleFactor, 72.0 * scaleFactor,
                                     static_cast<tesserin::Rotation>(rotation), QRect());

@@ -18,10 +18,7 @@ class tst_ThumbnailItem : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        tesserin::Settings::instance();
-    }
+    void initTestCase() { tesserin::Settings::instance(); }
 
     void pageSizeToolTip_data()
     {
@@ -95,7 +92,8 @@ private Q_SLOTS:
         QTest::newRow("left") << int(Qt::LeftButton) << 0 << true << false;
         QTest::newRow("middle opens a tab") << int(Qt::MiddleButton) << 0 << true << true;
         QTest::newRow("right ignored") << int(Qt::RightButton) << 0 << false << false;
-        QTest::newRow("with Ctrl ignored") << int(Qt::LeftButton) << int(Qt::ControlModifier) << false << false;
+        QTest::newRow("with Ctrl ignored")
+            << int(Qt::LeftButton) << int(Qt::ControlModifier) << false << false;
     }
 
     void click()
