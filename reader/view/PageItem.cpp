@@ -53,6 +53,8 @@ PageItem::PageItem(Model::Page* page, int index, PaintMode paintMode, QGraphicsI
 PageItem::~PageItem()
 {
     if (m_loadWatcher) {
+        // A job still queued is skipped instead of being run here on the GUI thread.
+        m_loadWatcher->cancel();
         m_loadWatcher->waitForFinished();
         delete m_loadWatcher;
         m_loadWatcher = nullptr;

@@ -210,6 +210,35 @@ private Q_SLOTS:
         viewtest::settle();
         QCOMPARE(state->linksCount.load(), 1);
     }
+
+    // An item destroyed while its job still waits in the pool's queue skips the job.
+    void destroyedBeforeLoadingStarts()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int maxThreadCount = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+
+        auto blockingState = std::make_shared<FakePageState>();
+        blockingState->gate = std::make_shared<RenderGate>();
+        blockingState->gate->close();
+        FakePage blockingPage(blockingState);
+        PageItem blocking(&blockingPage, 0, PageItem::ThumbnailMode);
+        QCOMPARE(blocking.startRender(), 1);
+        QVERIFY(blockingState->gate->waitForWaiting(1));
+
+        auto state = std::make_shared<FakePageState>();
+        FakePage page(state);
+        auto item = std::make_unique<PageItem>(&page, 1);
+        item->startRender();
+        QVERIFY(item->isLoadingInteractiveElements());
+        item.reset();
+
+        blockingState->gate->open();
+        viewtest::settle();
+        pool->setMaxThreadCount(maxThreadCount);
+        QCOMPARE(state->linksCount.load(), 0);
+        QCOMPARE(state->renderCount.load(), 0);
+    }
 };
 
 PAGEMOOR_TEST_MAIN(tst_PageItem)
