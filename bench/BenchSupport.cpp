@@ -86,6 +86,16 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+double worst(const QList<double>& values)
+{
+    return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 double total(const QList<double>& values)
 {
     return std::accumulate(values.begin(), values.end(), 0.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -30,12 +31,16 @@ bool hasOption(const QStringList& arguments, const QString& option);
 // The first argument that is neither an option nor an option's value.
 QString positionalArgument(const QStringList& arguments, const QStringList& optionsWithValues);
 
+// Milliseconds since the timer started, with sub-millisecond precision.
+double elapsedMs(const QElapsedTimer& timer);
+
 // The process's peak resident memory so far.
 qint64 peakMemoryBytes();
 // The current resident memory.
 qint64 currentMemoryBytes();
 
 double median(QList<double> values);
+double worst(const QList<double>& values);
 double total(const QList<double>& values);
 
 } // namespace bench

@@ -13,15 +13,6 @@
 
 namespace bench {
 
-namespace {
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
-
 int runCore(const QStringList& arguments)
 {
     const QStringList optionsWithValues{QStringLiteral("--dpi"), QStringLiteral("--word"),

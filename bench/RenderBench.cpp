@@ -27,11 +27,6 @@ namespace {
 using tesserin::PageItem;
 using tesserin::RenderTaskDispatcher;
 
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // One open document with a page item per page. Members are destroyed in reverse order: the items
 // (which wait for their renders) before the pages, the pages before the document.
 struct OpenDocument

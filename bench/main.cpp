@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/CoreBench.h"
+#include "bench/OrderBench.h"
 #include "bench/RenderBench.h"
+#include "bench/StartupBench.h"
 
 #include <QApplication>
 
@@ -10,6 +12,8 @@
 // One line per sub-command; each lives in its own source file.
 static const bench::Command kCommands[] = {
     {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
+    {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
+    {"startup", "FILE [--runs N]", runStartupBench},
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
     {nullptr, nullptr, nullptr},
 };

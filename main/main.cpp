@@ -1,11 +1,58 @@
-#include <QApplication>
-#include <QLabel>
+#include "main/ApplicationFont.h"
+#include "main/CustomWindowFrame.h"
+#include "main/CustomWindowFrameServices.h"
+#include "main/LauncherMainWindow.h"
+#include "main/SingleInstance.h"
 
-// Temporary entry point until the start-up sequence lands.
+#include "services/AppEnvironment.h"
+
+#include "platform/TerminationSignal.h"
+
+#include <QApplication>
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QLabel label(QStringLiteral("Orvane Pagemoor"));
-    label.show();
-    return application.exec();
+    applyApplicationFont();
+
+    if (forwardToRunningInstance(&application)) {
+        return 0;
+    }
+    // A logout or a service manager's stop ends the program through the normal shutdown below.
+    quitOnTerminationSignal();
+
+    if (!AppEnvironment::instance()) {
+        new AppEnvironment;
+    }
+
+    LauncherMainWindow launcher(nullptr);
+    LauncherMainWindow* window = &launcher;
+
+    CustomWindowFrameServices services;
+    services.mode = 1;
+    services.openFile = [window](const QString& filePath) { window->openFile(filePath); };
+    services.fileAction = [window](AppMenu::FileAction action) {
+        switch (action) {
+        case AppMenu::AddFile:
+            window->promptAddFile();
+            break;
+        case AppMenu::AddBookmark:
+        case AppMenu::OpenManagerBookmarks:
+            // TODO: served by the viewer page's bookmark commands, which the launcher window does
+            // not hold yet.
+            break;
+        default:
+            break;
+        }
+    };
+    services.installedModules = [window] { return window->installedRemovalItems(); };
+    services.removeInstalledModule = [window](const QString& moduleId) { window->removeModule(moduleId); };
+    services.removeAllInstalledModules = [window] { window->removeAllModules(); };
+
+    startSingleInstanceServer(&application, window, services);
+    showInCustomWindowFrame(window, services);
+
+    const int exitCode = QApplication::exec();
+    shutdownAppEnvironment();
+    return exitCode;
 }

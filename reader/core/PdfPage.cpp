@@ -165,7 +165,9 @@ QString PdfPage::cachedText(const QRectF& rect) const
                 text.append(boxText.at(i));
             }
         }
-        if (box->hasSpaceAfter()) {
+        // Poppler marks no space after the last word of a line; without one the lines of a
+        // multi-line rectangle would run together ("here.A Needle").
+        if (box->hasSpaceAfter() || !box->nextWord()) {
             text.append(QLatin1Char(' '));
         }
     }

@@ -38,6 +38,12 @@ private Q_SLOTS:
             << QVariantMap{{QStringLiteral("pages"), 3},
                            {QStringLiteral("documentPages"), 12},
                            {QStringLiteral("searchMatches"), 3}};
+        QTest::newRow("order")
+            << QStringList{QStringLiteral("order"), testsupport::fixturePath(QStringLiteral("two-column.pdf"))}
+            << QStringList{QStringLiteral("orderMedianMs"), QStringLiteral("orderWorstMs"),
+                           QStringLiteral("extractMedianMs"), QStringLiteral("hitTestUs"),
+                           QStringLiteral("orderMedianMsPerThousandCharacters")}
+            << QVariantMap{{QStringLiteral("pages"), 1}};
         QTest::newRow("core, unreadable file")
             << QStringList{QStringLiteral("core"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}

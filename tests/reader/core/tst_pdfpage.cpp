@@ -230,10 +230,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
 
         // search.pdf: Courier 12, 7.2 points a glyph from x 72; "needle" of line 1 at 144, 84.452.
-        // A box that ends a line has no space after it, so lines run together.
+        // Lines are separated by a space, although Poppler marks none after a line's last word.
         QTest::newRow("whole page")
             << QRectF(0, 0, 612, 792)
-            << "The first needle is here.A Needle in the middle.LOUD NEEDLE AT THE END."
+            << "The first needle is here. A Needle in the middle. LOUD NEEDLE AT THE END. "
                "Many needles make a haystack.";
         QTest::newRow("one word") << QRectF(143, 85, 45, 5) << "needle";
         QTest::newRow("part of a word") << QRectF(144.5, 85, 13.5, 5) << "ne";

@@ -1,4 +1,8 @@
 #include "reader/view/ReadingOrder.h"
+
+#include "reader/core/Document.h"
+#include "reader/core/Page.h"
+#include "reader/core/PdfDocumentFactory.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -9,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -599,6 +604,27 @@ private Q_SLOTS:
         QVERIFY(tesserin::writeReadingOrderLog(1, 0, 0, 0, 0, {}, {}, {}, {}));
         QVERIFY(readFile(custom).startsWith("\n=== Text order page=1 "));
         qunsetenv("PAGEMOOR_TEXT_ORDER_LOG");
+    }
+
+    // The copied text of a real two-column article follows the columns exactly: title, left
+    // column, right column, footer; paragraphs of a column separated by an empty line.
+    void twoColumnFixtureCopiesInColumnOrder()
+    {
+        std::unique_ptr<tesserin::Model::Document> document(
+            tesserin::PdfDocumentFactory::instance()->loadDocument(testsupport::fixturePath(QStringLiteral("two-column.pdf"))));
+        QVERIFY(document);
+        std::unique_ptr<tesserin::Model::Page> page(document->page(0));
+        QVERIFY(page);
+        QFile expectedFile(testsupport::fixturePath(QStringLiteral("expected/two-column.txt")));
+        QVERIFY(expectedFile.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString expected = QString::fromUtf8(expectedFile.readAll());
+
+        for (tesserin::Rotation rotation : {tesserin::RotateBy0}) {
+            const tesserin::ReadingOrder order = tesserin::computeReadingOrder(page->characters(), rotation, 1);
+            QCOMPARE(order.columns.size(), 2);
+            const int last = int(order.orderedCharacters.size()) - 1;
+            QCOMPARE(tesserin::readingOrderSelectedText(order, rotation, 0, last), expected);
+        }
     }
 };
 
