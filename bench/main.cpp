@@ -2,6 +2,7 @@
 #include "bench/CoreBench.h"
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
+#include "bench/RenderBench.h"
 #include "bench/StartupBench.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ static const bench::Command kCommands[] = {
     {"open", "FILE [--width W] [--height H] [--scale F] [--resizes N]", bench::runOpen},
     {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
     {"startup", "FILE [--runs N]", runStartupBench},
+    {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
     {nullptr, nullptr, nullptr},
 };
 

@@ -53,6 +53,8 @@ PageItem::PageItem(Model::Page* page, int index, PaintMode paintMode, QGraphicsI
 PageItem::~PageItem()
 {
     if (m_loadWatcher) {
+        // A job still queued is skipped instead of being run here on the GUI thread.
+        m_loadWatcher->cancel();
         m_loadWatcher->waitForFinished();
         delete m_loadWatcher;
         m_loadWatcher = nullptr;
@@ -137,8 +139,8 @@ QSizeF PageItem::displayedSize(const RenderParameters& renderParameters) const
 {
     qreal cropWidth = 1.0;
     qreal cropHeight = 1.0;
-    if (!m_cropRect.isNull() && renderParameters.rotation() == m_renderParameters.rotation()
-        && renderParameters.flags() == m_renderParameters.flags()) {
+    if (!m_cropRect.isNull() && renderParameters.rotation() == m_renderParameters.rotation() &&
+        renderParameters.flags() == m_renderParameters.flags()) {
         cropWidth = m_cropRect.width();
         cropHeight = m_cropRect.height();
     }
@@ -162,8 +164,8 @@ void PageItem::setHighlights(const QList<QRectF>& highlights)
 
 void PageItem::setRubberBandMode(RubberBandMode rubberBandMode)
 {
-    if (rubberBandMode < ModifiersMode || rubberBandMode > ZoomToSelectionMode
-        || rubberBandMode == m_rubberBandMode) {
+    if (rubberBandMode < ModifiersMode || rubberBandMode > ZoomToSelectionMode ||
+        rubberBandMode == m_rubberBandMode) {
         return;
     }
     m_rubberBandMode = rubberBandMode;
@@ -322,7 +324,8 @@ void PageItem::updateCropRect()
             }
             const QRectF tileCrop((rect.left() + crop.left() * rect.width()) / width,
                                   (rect.top() + crop.top() * rect.height()) / height,
-                                  crop.width() * rect.width() / width, crop.height() * rect.height() / height);
+                                  crop.width() * rect.width() / width,
+                                  crop.height() * rect.height() / height);
             cropRect = cropRect.isNull() ? tileCrop : cropRect.united(tileCrop);
         }
     }
@@ -343,7 +346,8 @@ void PageItem::startLoadInteractiveElements()
     }
 
     m_loadWatcher = new QFutureWatcher<void>(this);
-    connect(m_loadWatcher, &QFutureWatcher<void>::finished, this, &PageItem::onLoadInteractiveElementsFinished);
+    connect(m_loadWatcher, &QFutureWatcher<void>::finished, this,
+            &PageItem::onLoadInteractiveElementsFinished);
 
     QThread* itemThread = thread();
     m_loadWatcher->setFuture(QtConcurrent::task([this, itemThread] { loadInteractiveElements(itemThread); })
@@ -473,7 +477,7 @@ void PageItem::paintPageBackground(QPainter* painter, const QStyleOptionGraphics
         painter->setClipping(false);
         painter->setPen(QPen(Qt::lightGray, 1.0));
         painter->drawRect(m_renderParameters.flags().testFlag(TrimMargins) ? boundingRect()
-                                                                            : m_uncroppedBoundingRect);
+                                                                           : m_uncroppedBoundingRect);
         painter->restore();
     }
 }
@@ -546,33 +550,19 @@ QString PageItem::orderedSelectedText()
     return QString();
 }
 
-void PageItem::paintCharacterSelection(QPainter*)
-{
-}
+void PageItem::paintCharacterSelection(QPainter*) {}
 
-void PageItem::showAnnotationOverlay(Model::Annotation*)
-{
-}
+void PageItem::showAnnotationOverlay(Model::Annotation*) {}
 
-void PageItem::hideAnnotationOverlay(bool)
-{
-}
+void PageItem::hideAnnotationOverlay(bool) {}
 
-void PageItem::updateAnnotationOverlay()
-{
-}
+void PageItem::updateAnnotationOverlay() {}
 
-void PageItem::showFormFieldOverlay(Model::FormField*)
-{
-}
+void PageItem::showFormFieldOverlay(Model::FormField*) {}
 
-void PageItem::hideFormFieldOverlay(bool)
-{
-}
+void PageItem::hideFormFieldOverlay(bool) {}
 
-void PageItem::updateFormFieldOverlay()
-{
-}
+void PageItem::updateFormFieldOverlay() {}
 
 void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {

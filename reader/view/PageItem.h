@@ -43,7 +43,8 @@ public:
         ThumbnailMode = 2
     };
 
-    PageItem(Model::Page* page, int index, PaintMode paintMode = DefaultMode, QGraphicsItem* parent = nullptr);
+    PageItem(Model::Page* page, int index, PaintMode paintMode = DefaultMode,
+             QGraphicsItem* parent = nullptr);
     ~PageItem() override;
 
     QRectF boundingRect() const override;
@@ -165,7 +166,7 @@ private:
     QList<QRectF> m_highlights;
 
     QFutureWatcher<void>* m_loadWatcher = nullptr;
-    InteractiveElements m_loadedElements;  // written by the job only, until its watcher finished
+    InteractiveElements m_loadedElements; // written by the job only, until its watcher finished
     QList<Model::Link*> m_links;
     QList<Model::Annotation*> m_annotations;
     QList<Model::FormField*> m_formFields;

@@ -16,9 +16,7 @@ public:
     RenderFlags flags;
 };
 
-RenderParameters::RenderParameters() : d(new RenderParametersData)
-{
-}
+RenderParameters::RenderParameters() : d(new RenderParametersData) {}
 
 RenderParameters::RenderParameters(const RenderParameters& other) = default;
 RenderParameters& RenderParameters::operator=(const RenderParameters& other) = default;
@@ -93,9 +91,9 @@ void RenderParameters::setFlag(RenderFlag flag, bool on)
 
 bool RenderParameters::resolutionDiffers(const RenderParameters& other) const
 {
-    return d->resolutionX != other.d->resolutionX || d->resolutionY != other.d->resolutionY
-           || !qFuzzyCompare(d->devicePixelRatio, other.d->devicePixelRatio)
-           || !qFuzzyCompare(d->scaleFactor, other.d->scaleFactor);
+    return d->resolutionX != other.d->resolutionX || d->resolutionY != other.d->resolutionY ||
+           !qFuzzyCompare(d->devicePixelRatio, other.d->devicePixelRatio) ||
+           !qFuzzyCompare(d->scaleFactor, other.d->scaleFactor);
 }
 
 bool RenderParameters::sharesRecordWith(const RenderParameters& other) const

@@ -230,8 +230,9 @@ void RenderTask::run()
                 return;
             }
             QPainter painter(&image);
-            painter.setCompositionMode(flags.testFlag(DarkenWithPaperColor) ? QPainter::CompositionMode_Darken
-                                                                             : QPainter::CompositionMode_Lighten);
+            painter.setCompositionMode(flags.testFlag(DarkenWithPaperColor)
+                                           ? QPainter::CompositionMode_Darken
+                                           : QPainter::CompositionMode_Lighten);
             painter.fillRect(image.rect(), m_paperColor);
         }
     }
@@ -268,8 +269,9 @@ void RenderTask::run()
 
     if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
         QCoreApplication::postEvent(dispatcher,
-                                    new RenderTaskFinishedEvent(m_parent, m_serial, m_renderParameters, m_rect,
-                                                                m_prefetch, image, cropRect, m_generation),
+                                    new RenderTaskFinishedEvent(m_parent, m_serial, m_renderParameters,
+                                                                m_rect, m_prefetch, image, cropRect,
+                                                                m_generation),
                                     Qt::HighEventPriority);
     }
     finish(false);

@@ -37,7 +37,8 @@ public:
     ~RenderTask() override;
 
     // GUI thread.
-    void start(const RenderParameters& renderParameters, const QRect& rect, bool prefetch, int generation = 0);
+    void start(const RenderParameters& renderParameters, const QRect& rect, bool prefetch,
+               int generation = 0);
     // Any thread; never blocks. A prefetch only stops when cancelled forcibly.
     void cancel(bool force = false);
     WasCanceled wasCanceled() const;

@@ -31,8 +31,8 @@ RenderTaskDispatcher* RenderTaskDispatcher::instance()
 {
     RenderTaskDispatcher* dispatcher = s_instance.load();
     if (!dispatcher) {
-        Q_ASSERT(QCoreApplication::instance()
-                 && QThread::currentThread() == QCoreApplication::instance()->thread());
+        Q_ASSERT(QCoreApplication::instance() &&
+                 QThread::currentThread() == QCoreApplication::instance()->thread());
         eventTypes();
         dispatcher = new RenderTaskDispatcher(QCoreApplication::instance());
         s_instance.store(dispatcher);
@@ -45,9 +45,7 @@ RenderTaskDispatcher* RenderTaskDispatcher::existingInstance()
     return s_instance.load();
 }
 
-RenderTaskDispatcher::RenderTaskDispatcher(QObject* parent) : QObject(parent)
-{
-}
+RenderTaskDispatcher::RenderTaskDispatcher(QObject* parent) : QObject(parent) {}
 
 RenderTaskDispatcher::~RenderTaskDispatcher()
 {

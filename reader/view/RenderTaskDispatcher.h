@@ -53,18 +53,12 @@ private:
 class RenderTaskFinishedEvent : public QEvent
 {
 public:
-    RenderTaskFinishedEvent(RenderTaskParent* parent, quint64 serial, const RenderParameters& renderParameters,
-                            const QRect& rect, bool prefetch, const QImage& image, const QRectF& cropRect,
-                            int generation)
-        : QEvent(RenderTaskDispatcher::finishedEventType()),
-          parent(parent),
-          serial(serial),
-          renderParameters(renderParameters),
-          rect(rect),
-          prefetch(prefetch),
-          image(image),
-          cropRect(cropRect),
-          generation(generation)
+    RenderTaskFinishedEvent(RenderTaskParent* parent, quint64 serial,
+                            const RenderParameters& renderParameters, const QRect& rect, bool prefetch,
+                            const QImage& image, const QRectF& cropRect, int generation)
+        : QEvent(RenderTaskDispatcher::finishedEventType()), parent(parent), serial(serial),
+          renderParameters(renderParameters), rect(rect), prefetch(prefetch), image(image),
+          cropRect(cropRect), generation(generation)
     {
     }
 

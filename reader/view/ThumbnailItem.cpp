@@ -47,10 +47,7 @@ QString ThumbnailItem::pageSizeToolTip(const QSizeF& sizeInPoints)
         }
     }
 
-    return QStringLiteral("%1 mm x %2 mm%3")
-        .arg(width, 0, 'f', 1)
-        .arg(height, 0, 'f', 1)
-        .arg(paperName);
+    return QStringLiteral("%1 mm x %2 mm%3").arg(width, 0, 'f', 1).arg(height, 0, 'f', 1).arg(paperName);
 }
 
 qreal ThumbnailItem::labelHeight() const
@@ -93,8 +90,9 @@ void ThumbnailItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     painter->restore();
 
     const QSizeF textSize = m_text.size();
-    painter->drawStaticText(
-        inner.bottomLeft() + QPointF((inner.width() - textSize.width()) * 0.5, textSize.height() * 0.5), m_text);
+    painter->drawStaticText(inner.bottomLeft() +
+                                QPointF((inner.width() - textSize.width()) * 0.5, textSize.height() * 0.5),
+                            m_text);
 
     if (m_current) {
         painter->save();
@@ -114,13 +112,13 @@ void ThumbnailItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
 
 void ThumbnailItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (event->modifiers() != Qt::NoModifier
-        || (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)) {
+    if (event->modifiers() != Qt::NoModifier ||
+        (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)) {
         event->ignore();
         return;
     }
-    emit linkClicked(event->button() == Qt::MiddleButton, index() + 1, std::numeric_limits<qreal>::quiet_NaN(),
-                     std::numeric_limits<qreal>::quiet_NaN());
+    emit linkClicked(event->button() == Qt::MiddleButton, index() + 1,
+                     std::numeric_limits<qreal>::quiet_NaN(), std::numeric_limits<qreal>::quiet_NaN());
     event->accept();
 }
 

@@ -31,11 +31,13 @@ size_t qHash(const TileItem::CacheKey& key, size_t seed)
 
 TileItem::PixmapCache& TileItem::pixmapCache()
 {
-    static PixmapCache* cache = [] {
+    static PixmapCache cache;
+    static const bool clearedWithApplication = [] {
         qAddPostRoutine(clearPixmapCache);
-        return new PixmapCache;
+        return true;
     }();
-    return *cache;
+    Q_UNUSED(clearedWithApplication);
+    return cache;
 }
 
 qint64 TileItem::cacheCost(const QPixmap& pixmap)
@@ -215,8 +217,8 @@ void TileItem::dropCachedPixmaps(const PageItem* item)
 void TileItem::on_finished(const RenderParameters& renderParameters, const QRect& rect, bool prefetch,
                            const QImage& image, const QRectF& cropRect, int generation)
 {
-    if (!m_pendingDelete && generation == m_generation && renderParameters == m_pageItem->renderParameters()
-        && rect == m_rect) {
+    if (!m_pendingDelete && generation == m_generation &&
+        renderParameters == m_pageItem->renderParameters() && rect == m_rect) {
         m_obsoletePixmap = QPixmap();
         const RenderTask::WasCanceled canceled = m_renderTask.wasCanceled();
 
@@ -255,8 +257,8 @@ void TileItem::updatePageItem()
 
 void TileItem::setCropRect(const QRectF& cropRect)
 {
-    if (m_pageItem->renderParameters().flags().testFlag(TrimMargins) && m_cropRect.isNull()
-        && !cropRect.isNull()) {
+    if (m_pageItem->renderParameters().flags().testFlag(TrimMargins) && m_cropRect.isNull() &&
+        !cropRect.isNull()) {
         m_cropRect = cropRect;
         m_pageItem->updateCropRect();
     }

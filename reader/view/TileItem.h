@@ -81,7 +81,8 @@ public:
     bool isPendingDelete() const { return m_pendingDelete; }
 
     CacheKey pixmapKey() const;
-    static CacheKey cacheKey(const PageItem* item, const RenderParameters& renderParameters, const QRect& rect);
+    static CacheKey cacheKey(const PageItem* item, const RenderParameters& renderParameters,
+                             const QRect& rect);
     static PixmapCache& pixmapCache();
     static qint64 cacheCost(const QPixmap& pixmap);
 

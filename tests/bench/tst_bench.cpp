@@ -48,6 +48,27 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("core"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
             << QStringList{QStringLiteral("error")} << QVariantMap();
+        QTest::newRow("render, second document and PNG files")
+            << QStringList{QStringLiteral("render"),
+                           testsupport::fixturePath(QStringLiteral("pages-8.pdf")),
+                           QStringLiteral("--dpi"),
+                           QStringLiteral("36"),
+                           QStringLiteral("--png-dir"),
+                           testsupport::temporaryHome() + QStringLiteral("/png"),
+                           QStringLiteral("--second"),
+                           testsupport::fixturePath(QStringLiteral("pages-1.pdf"))}
+            << QStringList{QStringLiteral("totalMs"),       QStringLiteral("pagesPerSecond"),
+                           QStringLiteral("firstPageMs"),   QStringLiteral("secondPassMs"),
+                           QStringLiteral("secondAloneMs"), QStringLiteral("bothMs"),
+                           QStringLiteral("peakMemoryBytes")}
+            << QVariantMap{{QStringLiteral("pages"), 8},
+                           {QStringLiteral("secondPages"), 1},
+                           {QStringLiteral("secondPassHitRate"), 1},
+                           {QStringLiteral("failedRenders"), 0}};
+        QTest::newRow("render, unreadable file")
+            << QStringList{QStringLiteral("render"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
     }
 
     void subCommand()
@@ -68,6 +89,14 @@ private Q_SLOTS:
         }
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             QCOMPARE(object.value(it.key()).toVariant().toInt(), it.value().toInt());
+        }
+        const int pngDir = arguments.indexOf(QStringLiteral("--png-dir"));
+        if (pngDir >= 0) {
+            const QString dir = arguments.at(pngDir + 1);
+            for (int page = 1; page <= object.value(QStringLiteral("pages")).toInt(); ++page) {
+                QVERIFY(QImage(dir + QStringLiteral("/page-%1.png").arg(page)).width() > 0);
+            }
+            QVERIFY(!QFile::exists(dir + QStringLiteral("/page-0.png")));
         }
     }
 };

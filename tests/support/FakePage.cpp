@@ -93,15 +93,17 @@ QImage FakePage::render(qreal horizontalResolution, qreal verticalResolution, te
     if (m_state->gate) {
         m_state->gate->pass();
     }
+    QImage image;
     if (m_state->renderFails) {
-        return QImage();
+        // stays null
+    } else if (m_state->renderFunction) {
+        image = m_state->renderFunction(horizontalResolution, verticalResolution, rotation, boundingRect);
+    } else {
+        image = QImage(imageSize(m_state->size, horizontalResolution, verticalResolution, rotation, boundingRect),
+                       QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
     }
-    if (m_state->renderFunction) {
-        return m_state->renderFunction(horizontalResolution, verticalResolution, rotation, boundingRect);
-    }
-    QImage image(imageSize(m_state->size, horizontalResolution, verticalResolution, rotation, boundingRect),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    ++m_state->finishedRenderCount;
     return image;
 }
 

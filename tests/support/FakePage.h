@@ -44,6 +44,7 @@ struct FakePageState
     std::atomic<bool> renderFails{false};  // render returns a null image
     std::shared_ptr<RenderGate> gate;      // renders pass it before they return
     std::atomic<int> renderCount{0};
+    std::atomic<int> finishedRenderCount{0};  // renders that have returned
     std::atomic<int> searchCount{0};
     std::atomic<int> cachedTextCount{0};
     std::atomic<int> linksCount{0};

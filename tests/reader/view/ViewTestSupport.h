@@ -34,7 +34,8 @@ inline void settle()
 inline QImage paintItem(tesserin::PageItem& item, const QRectF& exposedRect = QRectF())
 {
     const QRectF rect = item.uncroppedBoundingRect();
-    QImage image(qMax(1, qCeil(rect.width())), qMax(1, qCeil(rect.height())), QImage::Format_ARGB32_Premultiplied);
+    QImage image(qMax(1, qCeil(rect.width())), qMax(1, qCeil(rect.height())),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.translate(-rect.topLeft());

@@ -78,10 +78,7 @@ class tst_RenderTask : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        tesserin::Settings::instance();
-    }
+    void initTestCase() { tesserin::Settings::instance(); }
 
     void trimMargins_data()
     {
@@ -154,10 +151,11 @@ private Q_SLOTS:
         QTest::newRow("none") << 0 << qRgb(128, 64, 32);
         QTest::newRow("darken") << int(DarkenWithPaperColor) << qRgb(128, 64, 32);
         QTest::newRow("lighten") << int(LightenWithPaperColor) << qRgb(255, 255, 255);
-        QTest::newRow("darken wins over lighten") << int(DarkenWithPaperColor | LightenWithPaperColor)
-                                                  << qRgb(128, 64, 32);
+        QTest::newRow("darken wins over lighten")
+            << int(DarkenWithPaperColor | LightenWithPaperColor) << qRgb(128, 64, 32);
         QTest::newRow("invert") << int(InvertColors) << qRgb(127, 191, 223);
-        QTest::newRow("grayscale then invert") << int(ConvertToGrayscale | InvertColors) << qRgb(174, 174, 174);
+        QTest::newRow("grayscale then invert")
+            << int(ConvertToGrayscale | InvertColors) << qRgb(174, 174, 174);
     }
 
     void renderFlags()
@@ -208,7 +206,8 @@ private Q_SLOTS:
         auto state = std::make_shared<FakePageState>();
         qreal seenResolution = 0.0;
         QRect seenRect;
-        state->renderFunction = [&](qreal horizontalResolution, qreal, tesserin::Rotation, const QRect& rect) {
+        state->renderFunction = [&](qreal horizontalResolution, qreal, tesserin::Rotation,
+                                    const QRect& rect) {
             seenResolution = horizontalResolution;
             seenRect = rect;
             return filled(answerTiny ? QSize(1, 1) : rect.size(), Qt::white);
@@ -285,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(state->gate->waitForWaiting(1));
 
         std::thread opener([gate = state->gate] { gate->open(); });
-        delete parent;  // waits for the render
+        delete parent; // waits for the render
         opener.join();
         QCoreApplication::sendPostedEvents();
 
@@ -320,7 +319,7 @@ private Q_SLOTS:
         auto* queued = new RecordingParent(&queuedPage, &deliveries);
         queued->task.start(RenderParameters(), QRect(0, 0, 4, 4), false);
         QVERIFY(queued->task.isRunning());
-        delete queued;  // would block here until the gate opens if it were not taken back
+        delete queued; // would block here until the gate opens if it were not taken back
 
         blockingState->gate->open();
         viewtest::settle();

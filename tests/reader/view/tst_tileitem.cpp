@@ -28,10 +28,7 @@ private:
     TileItem* tile() const { return m_item->tileItems().first(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        tesserin::Settings::instance();
-    }
+    void initTestCase() { tesserin::Settings::instance(); }
 
     void init()
     {
@@ -59,11 +56,12 @@ private Q_SLOTS:
         QVERIFY(a == b);
 
         const QRect rect(0, 0, 10, 10);
-        QVERIFY(TileItem::cacheKey(m_item.get(), a, rect) == TileItem::cacheKey(m_item.get(), RenderParameters(a), rect));
+        QVERIFY(TileItem::cacheKey(m_item.get(), a, rect) ==
+                TileItem::cacheKey(m_item.get(), RenderParameters(a), rect));
         QVERIFY(!(TileItem::cacheKey(m_item.get(), a, rect) == TileItem::cacheKey(m_item.get(), b, rect)));
         QVERIFY(!(TileItem::cacheKey(m_item.get(), a, rect) == TileItem::cacheKey(nullptr, a, rect)));
-        QVERIFY(!(TileItem::cacheKey(m_item.get(), a, rect)
-                  == TileItem::cacheKey(m_item.get(), a, rect.translated(1, 0))));
+        QVERIFY(!(TileItem::cacheKey(m_item.get(), a, rect) ==
+                  TileItem::cacheKey(m_item.get(), a, rect.translated(1, 0))));
     }
 
     void cacheCostIs64Bit()
@@ -163,14 +161,15 @@ private Q_SLOTS:
     // annotation edit, for example) must not be taken for the render started afterwards.
     void resultFromBeforeRefreshIsDropped()
     {
-        m_state->renderFunction = [state = m_state.get()](qreal, qreal, tesserin::Rotation, const QRect& rect) {
+        m_state->renderFunction = [state = m_state.get()](qreal, qreal, tesserin::Rotation,
+                                                          const QRect& rect) {
             QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(state->renderCount == 1 ? Qt::red : Qt::green);
             return image;
         };
 
         QCOMPARE(m_item->startRender(), 1);
-        QThreadPool::globalInstance()->waitForDone();  // posted, not delivered
+        QThreadPool::globalInstance()->waitForDone(); // posted, not delivered
 
         m_item->refresh();
         m_state->gate->close();

@@ -66,7 +66,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, prefetch);
         auto state = std::make_shared<FakePageState>();
-        state->size = QSizeF(200, 200);  // 156 KiB, thumbnails are never tiled
+        state->size = QSizeF(200, 200); // 156 KiB, thumbnails are never tiled
         FakePage page(state);
         PageItem item(&page, 0, PageItem::ThumbnailMode);
         TileItem* tile = item.tileItems().first();

@@ -1,0 +1,245 @@
+#include "reader/view/PageItem.h"
+#include "reader/view/TileItem.h"
+#include "tests/reader/view/ViewTestSupport.h"
+#include "tests/support/FakePage.h"
+#include "tests/support/TestEnvironment.h"
+
+#include "reader/core/Link.h"
+#include "reader/core/Settings.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+#include <thread>
+
+using tesserin::PageItem;
+using tesserin::RenderParameters;
+using tesserin::Rotation;
+using tesserin::TileItem;
+using testsupport::FakePage;
+using testsupport::FakePageState;
+using testsupport::RenderGate;
+
+// Default settings: no tiling.
+class tst_PageItem : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { tesserin::Settings::instance(); }
+
+    void cleanup() { viewtest::settle(); }
+
+    // The page is turned first and scaled afterwards; after a quarter turn the rectangle lies left
+    // of or above the origin, and the single tile covers it from its top-left corner.
+    void transformAndBoundingRect_data()
+    {
+        QTest::addColumn<QSizeF>("pageSize");
+        QTest::addColumn<qreal>("scaleFactor");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QRectF>("boundingRect");
+        QTest::addColumn<QPointF>("mappedPoint");
+        QTest::addColumn<QSizeF>("displayedSize");
+
+        const QSizeF page(100, 200);
+        QTest::newRow("0") << page << 2.0 << 0 << QRectF(0, 0, 200, 400) << QPointF(20, 40)
+                           << QSizeF(200, 400);
+        QTest::newRow("90") << page << 2.0 << 1 << QRectF(-400, 0, 400, 200) << QPointF(-40, 20)
+                            << QSizeF(400, 200);
+        QTest::newRow("180") << page << 2.0 << 2 << QRectF(-200, -400, 200, 400) << QPointF(-20, -40)
+                             << QSizeF(200, 400);
+        QTest::newRow("270") << page << 2.0 << 3 << QRectF(0, -200, 400, 200) << QPointF(40, -20)
+                             << QSizeF(400, 200);
+        QTest::newRow("fractions rounded") << QSizeF(100.4, 200.6) << 1.0 << 0 << QRectF(0, 0, 100, 201)
+                                           << QPointF(10, 20) << QSizeF(100.4 * 2, 200.6 * 2);
+    }
+
+    void transformAndBoundingRect()
+    {
+        QFETCH(QSizeF, pageSize);
+        QFETCH(qreal, scaleFactor);
+        QFETCH(int, rotation);
+        QFETCH(QRectF, boundingRect);
+        QFETCH(QPointF, mappedPoint);
+        QFETCH(QSizeF, displayedSize);
+
+        auto state = std::make_shared<FakePageState>();
+        state->size = pageSize;
+        FakePage page(state);
+        PageItem item(&page, 0);
+        RenderParameters parameters;
+        parameters.setScaleFactor(scaleFactor);
+        parameters.setRotation(static_cast<Rotation>(rotation));
+        item.setRenderParameters(parameters);
+
+        QCOMPARE(item.uncroppedBoundingRect(), boundingRect);
+        QCOMPARE(item.boundingRect(), boundingRect);
+        QCOMPARE(item.transform().map(QPointF(10, 20)), mappedPoint);
+        QCOMPARE(item.normalizedTransform().map(QPointF(0.1, 0.1)),
+                 item.transform().map(QPointF(pageSize.width() * 0.1, pageSize.height() * 0.1)));
+        QCOMPARE(item.tileItems().size(), 1);
+        QCOMPARE(item.tileItems().first()->rect(),
+                 QRect(0, 0, int(boundingRect.width()), int(boundingRect.height())));
+
+        // Neither scale factor nor device pixel ratio enters the displayed size.
+        RenderParameters asked = parameters;
+        asked.setResolution(144, 144);
+        asked.setDevicePixelRatio(3.0);
+        QCOMPARE(item.displayedSize(asked), displayedSize);
+    }
+
+    // Equal parameters (scale within qFuzzyCompare) change nothing; flags alone keep the
+    // geometry; a rotation drops the selection; the TrimMargins bit switches clipping.
+    void setRenderParameters()
+    {
+        auto state = std::make_shared<FakePageState>();
+        state->size = QSizeF(100, 100);
+        state->renderFunction = [](qreal, qreal, Rotation, const QRect& rect) {
+            QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter(&image).fillRect(QRect(10, 10, 80, 80), Qt::black);
+            return image;
+        };
+        FakePage page(state);
+        PageItem item(&page, 0, PageItem::ThumbnailMode);
+        QSignalSpy cropRectChanged(&item, &PageItem::cropRectChanged);
+
+        RenderParameters trimmed;
+        trimmed.setFlag(tesserin::TrimMargins);
+        item.setRenderParameters(trimmed);
+        QVERIFY(item.flags().testFlag(QGraphicsItem::ItemClipsToShape));
+        viewtest::paintItem(item);
+        viewtest::settle();
+        QCOMPARE(cropRectChanged.count(), 1);
+        QCOMPARE(item.cropRect(), QRectF(0.09, 0.09, 0.81, 0.81));
+        QCOMPARE(item.boundingRect(), QRectF(9, 9, 81, 81));
+        viewtest::paintItem(item);
+        TileItem* tile = item.tileItems().first();
+        QVERIFY(TileItem::pixmapCache().contains(tile->pixmapKey()));
+
+        RenderParameters same = trimmed;
+        same.setScaleFactor(1.0 + 1e-15);
+        item.setRenderParameters(same);
+        QVERIFY(item.renderParameters().sharesRecordWith(trimmed));
+        QVERIFY(!item.cropRect().isNull());
+
+        item.setCharacterSelection(2, 1);
+        QVERIFY(item.hasCharacterSelection());
+        RenderParameters scaled = trimmed;
+        scaled.setScaleFactor(2.0);
+        item.setRenderParameters(scaled);
+        QVERIFY2(!item.cropRect().isNull(), "a change of scale keeps the crop");
+        QVERIFY(item.hasCharacterSelection());
+        QCOMPARE(item.uncroppedBoundingRect(), QRectF(0, 0, 200, 200));
+
+        RenderParameters inverted = scaled;
+        inverted.setFlag(tesserin::InvertColors);
+        item.setRenderParameters(inverted);
+        QVERIFY(item.cropRect().isNull());
+        QCOMPARE(item.uncroppedBoundingRect(), QRectF(0, 0, 200, 200));
+        QVERIFY(item.hasCharacterSelection());
+
+        RenderParameters turned = inverted;
+        turned.setRotation(tesserin::RotateBy90);
+        turned.setFlag(tesserin::TrimMargins, false);
+        item.setRenderParameters(turned);
+        QVERIFY(!item.hasCharacterSelection());
+        QVERIFY(!item.buildReadingOrder().valid);
+        QCOMPARE(item.uncroppedBoundingRect(), QRectF(-200, 0, 200, 200));
+        QVERIFY(!item.flags().testFlag(QGraphicsItem::ItemClipsToShape));
+    }
+
+    // The links are loaded once, on the pool, and become the item's only when the watcher
+    // reports on the GUI thread.
+    void loadingRunsOnceAndPublishesOnGuiThread()
+    {
+        auto state = std::make_shared<FakePageState>();
+        state->links = {tesserin::Model::Link(QPainterPath(), 2), tesserin::Model::Link(QPainterPath(), 3)};
+        FakePage page(state);
+        PageItem item(&page, 0);
+
+        item.startRender(true);
+        item.startRender(false);
+        viewtest::paintItem(item);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(state->linksCount.load(), 1);
+        QVERIFY(item.links().isEmpty());
+
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(item.links().size(), 2);
+        QCOMPARE(item.links().at(1)->page, 3);
+
+        item.refresh();
+        item.startRender();
+        viewtest::settle();
+        QCOMPARE(state->linksCount.load(), 1);
+    }
+
+    void noLoadingForThumbnails()
+    {
+        auto state = std::make_shared<FakePageState>();
+        FakePage page(state);
+        PageItem item(&page, 0, PageItem::ThumbnailMode);
+        item.startRender(true);
+        viewtest::paintItem(item);
+        viewtest::settle();
+        QCOMPARE(state->linksCount.load(), 0);
+        QVERIFY(!item.isLoadingInteractiveElements());
+    }
+
+    // The item is destroyed while the job is inside Model::Page::links: the destructor waits and
+    // deletes what the job made.
+    void destroyedWhileLoading()
+    {
+        auto state = std::make_shared<FakePageState>();
+        state->links = {tesserin::Model::Link(QPainterPath(), 2)};
+        state->linksGate = std::make_shared<RenderGate>();
+        state->linksGate->close();
+        FakePage page(state);
+        auto item = std::make_unique<PageItem>(&page, 0);
+        item->startRender(true);
+        QVERIFY(state->linksGate->waitForWaiting(1));
+        QVERIFY(item->isLoadingInteractiveElements());
+
+        std::thread opener([gate = state->linksGate] {
+            QThread::msleep(20); // usually lets the destructor start waiting first
+            gate->open();
+        });
+        item.reset();
+        opener.join();
+        viewtest::settle();
+        QCOMPARE(state->linksCount.load(), 1);
+    }
+
+    // An item destroyed while its job still waits in the pool's queue skips the job.
+    void destroyedBeforeLoadingStarts()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int maxThreadCount = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+
+        auto blockingState = std::make_shared<FakePageState>();
+        blockingState->gate = std::make_shared<RenderGate>();
+        blockingState->gate->close();
+        FakePage blockingPage(blockingState);
+        PageItem blocking(&blockingPage, 0, PageItem::ThumbnailMode);
+        QCOMPARE(blocking.startRender(), 1);
+        QVERIFY(blockingState->gate->waitForWaiting(1));
+
+        auto state = std::make_shared<FakePageState>();
+        FakePage page(state);
+        auto item = std::make_unique<PageItem>(&page, 1);
+        item->startRender();
+        QVERIFY(item->isLoadingInteractiveElements());
+        item.reset();
+
+        blockingState->gate->open();
+        viewtest::settle();
+        pool->setMaxThreadCount(maxThreadCount);
+        QCOMPARE(state->linksCount.load(), 0);
+        QCOMPARE(state->renderCount.load(), 0);
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_PageItem)
+#include "tst_pageitem.moc"
