@@ -351,7 +351,8 @@ QString fileSizeText(qint64 size)
     return QStringLiteral("%1 %2").arg(size).arg(QLatin1String(units[unit]));
 }
 
-DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
+DocumentView::DocumentView(QWidget* parent)
+    : QGraphicsView(parent), layout(DocumentLayout::fromLayoutMode(SinglePageMode))
 {
     if (s_settings == nullptr) {
         s_settings = Settings::instance();
@@ -441,6 +442,7 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
     connect(textPrewarmTimer, &QTimer::timeout, this, &DocumentView::onTextPrewarmTimeout);
 
     m_continuousMode = settings.continuousMode();
+    delete layout;
     layout = DocumentLayout::fromLayoutMode(settings.layoutMode());
     m_rightToLeftMode = settings.rightToLeftMode();
     m_scaleMode = settings.scaleMode();

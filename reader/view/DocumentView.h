@@ -261,7 +261,7 @@ private:
     QList<JumpPosition> backwardJumps;
     QList<JumpPosition> forwardJumps;
 
-    DocumentLayout* layout;
+    DocumentLayout* layout = nullptr;
 
     bool m_continuousMode = false;
     bool m_rightToLeftMode = false;
