@@ -5,6 +5,8 @@
 #include "bench/RenderBench.h"
 #include "bench/StartupBench.h"
 
+#include "platform/AllocatorTuning.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -36,6 +38,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // As the program does, so that memory figures match it.
+    limitAllocatorArenas();
     QApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {

@@ -6,12 +6,14 @@
 
 #include "services/AppEnvironment.h"
 
+#include "platform/AllocatorTuning.h"
 #include "platform/TerminationSignal.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    limitAllocatorArenas();
     QApplication application(argc, argv);
     applyApplicationFont();
 
