@@ -508,7 +508,8 @@ void PageItem::paintHighlights(QPainter* painter)
 const ReadingOrder& PageItem::buildReadingOrder()
 {
     if (!m_readingOrder.valid) {
-        m_readingOrder = computeReadingOrder(m_page->characters(), m_renderParameters.rotation(), m_index + 1);
+        m_readingOrder =
+            computeReadingOrder(m_page->characters(), m_renderParameters.rotation(), m_index + 1);
     }
     return m_readingOrder;
 }

@@ -393,7 +393,7 @@ void tst_DocumentViewNavigation::links_data()
 {
     QTest::addColumn<bool>("openUrl");
     QTest::addColumn<QString>("link");
-    QTest::addColumn<int>("answer"); // the button pressed in the box shown, or 0 for none shown
+    QTest::addColumn<int>("answer");           // the button pressed in the box shown, or 0 for none shown
     QTest::addColumn<QString>("expectedText"); // part of the box's text
     QTest::addColumn<QString>("expectedUrl");  // opened address, empty when none; "%1" the fixture folder
 
@@ -406,12 +406,12 @@ void tst_DocumentViewNavigation::links_data()
     QTest::newRow("http") << true << "http://example.org/" << 0 << QString() << "http://example.org/";
     QTest::newRow("mailto") << true << "mailto:someone@example.org" << 0 << QString()
                             << "mailto:someone@example.org";
-    QTest::newRow("file address, declined") << true << "file:///bin/sh" << int(QMessageBox::No)
-                                            << "/bin/sh" << QString();
-    QTest::newRow("file address, confirmed") << true << "file:///bin/sh" << int(QMessageBox::Yes)
-                                             << "/bin/sh" << "file:///bin/sh";
-    QTest::newRow("launch of a path, declined") << true << "/usr/bin/xterm" << int(QMessageBox::No)
-                                                << "/usr/bin/xterm" << QString();
+    QTest::newRow("file address, declined")
+        << true << "file:///bin/sh" << int(QMessageBox::No) << "/bin/sh" << QString();
+    QTest::newRow("file address, confirmed") << true << "file:///bin/sh" << int(QMessageBox::Yes) << "/bin/sh"
+                                             << "file:///bin/sh";
+    QTest::newRow("launch of a path, declined")
+        << true << "/usr/bin/xterm" << int(QMessageBox::No) << "/usr/bin/xterm" << QString();
     QTest::newRow("relative path beside the document")
         << true << "tools/run me.sh" << int(QMessageBox::Yes) << "%1/tools/run me.sh"
         << "file://%1/tools/run me.sh";
@@ -437,7 +437,8 @@ void tst_DocumentViewNavigation::links()
     QVERIFY(QMetaObject::invokeMethod(&view, "onPagesLinkClicked", Q_ARG(QString, link)));
 
     if (answer != 0) {
-        QVERIFY2(shownText.contains(QString(expectedText).replace(QLatin1String("%1"), folder)), qPrintable(shownText));
+        QVERIFY2(shownText.contains(QString(expectedText).replace(QLatin1String("%1"), folder)),
+                 qPrintable(shownText));
     }
     if (expectedUrl.isEmpty()) {
         QVERIFY(m_urls.opened.isEmpty());
@@ -460,7 +461,8 @@ void tst_DocumentViewNavigation::copyAcrossPages()
     const auto glyphPoint = [&](PageItem* item, bool last) {
         const ReadingOrder& order = item->buildReadingOrder();
         const int index = last ? order.orderedCharacters.size() - 1 : 0;
-        return viewportPoint(view, item, item->transform().mapRect(order.orderedCharacters.at(index).box).center());
+        return viewportPoint(view, item,
+                             item->transform().mapRect(order.orderedCharacters.at(index).box).center());
     };
     const QPoint start = glyphPoint(items.at(0), false);
     const QPoint end = glyphPoint(items.at(1), true);
@@ -487,8 +489,9 @@ void tst_DocumentViewNavigation::copyAcrossPages()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Page 1\nPage 2"));
 
     // A press beside the text clears the selection.
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      viewportPoint(view, items.at(0), items.at(0)->boundingRect().bottomRight() - QPointF(5, 5)));
+    QTest::mouseClick(
+        view.viewport(), Qt::LeftButton, Qt::NoModifier,
+        viewportPoint(view, items.at(0), items.at(0)->boundingRect().bottomRight() - QPointF(5, 5)));
     QVERIFY(!items.at(0)->hasCharacterSelection());
     QVERIFY(!items.at(1)->hasCharacterSelection());
 }

@@ -167,7 +167,9 @@ private Q_SLOTS:
         FakePage page(state);
         PageItem item(&page, 0);
         const auto centreOf = [&](int index) {
-            return item.transform().mapRect(item.buildReadingOrder().orderedCharacters.at(index).box).center();
+            return item.transform()
+                .mapRect(item.buildReadingOrder().orderedCharacters.at(index).box)
+                .center();
         };
 
         QCOMPARE(item.orderedCharacterCount(), 5);
