@@ -1,5 +1,6 @@
 #include "reader/view/DocumentView.h"
 #include "reader/view/PageItem.h"
+#include "reader/view/TileItem.h"
 
 #include "reader/core/Settings.h"
 #include "tests/reader/view/ViewTestSupport.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,6 +107,7 @@ class tst_DocumentViewNavigation : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -122,10 +125,18 @@ private Q_SLOTS:
     void links_data();
     void links();
     void copyAcrossPages();
+    void prefetchStopsAtItsRange();
 
 private:
     UrlRecorder m_urls;
 };
+
+void tst_DocumentViewNavigation::initTestCase()
+{
+    // Read once, when the settings are first used.
+    setReaderSetting(QStringLiteral("documentView/prefetchDistance"), 4);
+    QCOMPARE(Settings::instance()->documentView().prefetchDistance, 4);
+}
 
 void tst_DocumentViewNavigation::init()
 {
@@ -494,6 +505,38 @@ void tst_DocumentViewNavigation::copyAcrossPages()
         viewportPoint(view, items.at(0), items.at(0)->boundingRect().bottomRight() - QPointF(5, 5)));
     QVERIFY(!items.at(0)->hasCharacterSelection());
     QVERIFY(!items.at(1)->hasCharacterSelection());
+}
+
+// A hidden view paints nothing, so only the prefetch renders reach the pixmap cache.
+void tst_DocumentViewNavigation::prefetchStopsAtItsRange()
+{
+    DocumentView view;
+    QVERIFY(view.open(fixture(QStringLiteral("pages-12.pdf"))));
+    view.jumpToPage(6, false);
+    const auto cachedPages = [&] {
+        QList<int> pages;
+        for (const PageItem* item : pageItems(view)) {
+            const TileItem* tile = item->tileItems().value(0);
+            if (tile != nullptr && TileItem::pixmapCache().contains(tile->pixmapKey())) {
+                pages.append(item->index() + 1);
+            }
+        }
+        return pages;
+    };
+    QVERIFY(cachedPages().isEmpty());
+
+    // Distance 4 around page 6 of a single-page layout: pages 4 to 10.
+    QVERIFY(QMetaObject::invokeMethod(&view, "onPrefetchTimeout"));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(cachedPages(), (QList<int>{4, 5, 6, 7, 8, 9, 10}));
+
+    // Two pages further on, the cached pages count nothing and the range moves with the page.
+    view.jumpToPage(8, false);
+    QVERIFY(QMetaObject::invokeMethod(&view, "onPrefetchTimeout"));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(cachedPages(), (QList<int>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
 PAGEMOOR_TEST_MAIN(tst_DocumentViewNavigation)
