@@ -1727,9 +1727,8 @@ void DocumentView::contextMenuEvent(QContextMenuEvent* event)
     if (hasCharacterSelection()) {
         QMenu menu(this);
         const QAction* copyAction = menu.addAction(tr("Copy"));
-        if (menu.exec(event->globalPos()) == copyAction) {
-            copySelectedText();
-        }
+        connect(copyAction, &QAction::triggered, this, &DocumentView::copySelectedText);
+        menu.exec(event->globalPos());
         event->accept();
         return;
     }

@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
@@ -498,6 +499,28 @@ void tst_DocumentViewNavigation::copyAcrossPages()
     QGuiApplication::clipboard()->clear();
     QVERIFY(QMetaObject::invokeMethod(&view, "copy"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Page 1\nPage 2"));
+
+    // The context menu offers the copy while there is a selection.
+    QTimer::singleShot(0, qApp, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QCOMPARE(menu->actions().size(), 1);
+            menu->actions().first()->trigger();
+            menu->close();
+        }
+    });
+    QGuiApplication::clipboard()->clear();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, start, view.viewport()->mapToGlobal(start));
+    QApplication::sendEvent(view.viewport(), &menuEvent);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Page 1\nPage 2"));
+
+    // Dragging near the bottom edge scrolls down.
+    QScrollBar* vertical = view.verticalScrollBar();
+    const int before = vertical->value();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(view.viewport(), QPoint(start.x(), view.viewport()->height() - 10));
+    QCOMPARE(vertical->value(), before + 24);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(start.x(), view.viewport()->height() - 10));
 
     // A press beside the text clears the selection.
     QTest::mouseClick(

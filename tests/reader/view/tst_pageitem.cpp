@@ -7,6 +7,8 @@
 #include "reader/core/Link.h"
 #include "reader/core/Settings.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
 #include <QSignalSpy>
 
 #include <memory>
@@ -196,6 +198,22 @@ private Q_SLOTS:
         QCOMPARE(item.orderedCharacterCount(), 5);
         // The rebuilt order hits the glyph where it now lies on screen.
         QCOMPARE(item.characterIndexAt(centreOf(3), false), 3);
+
+        // The text cursor shows exactly where a press would start a selection.
+        QGraphicsScene scene;
+        scene.addItem(&item);
+        const auto hoverAt = [&](const QPointF& pos) {
+            QGraphicsSceneHoverEvent event(QEvent::GraphicsSceneHoverMove);
+            event.setPos(pos);
+            event.setScenePos(item.mapToScene(pos));
+            scene.sendEvent(&item, &event);
+        };
+        hoverAt(centreOf(3));
+        QVERIFY(item.hasCursor());
+        QCOMPARE(item.cursor().shape(), Qt::IBeamCursor);
+        hoverAt(item.boundingRect().center() + QPointF(150, 0));
+        QVERIFY(!item.hasCursor());
+        scene.removeItem(&item);
     }
 
     // The links are loaded once, on the pool, and become the item's only when the watcher
