@@ -1690,7 +1690,9 @@ void DocumentView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
+    // A band mode chosen for the view owns the left button, over text too.
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+        m_rubberBandMode == ModifiersMode) {
         const CharacterHit hit = characterIndexAt(event->position().toPoint(), false);
         if (hit.found) {
             startCharacterSelection(hit);

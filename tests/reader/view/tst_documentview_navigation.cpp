@@ -528,6 +528,13 @@ void tst_DocumentViewNavigation::copyAcrossPages()
         viewportPoint(view, items.at(0), items.at(0)->boundingRect().bottomRight() - QPointF(5, 5)));
     QVERIFY(!items.at(0)->hasCharacterSelection());
     QVERIFY(!items.at(1)->hasCharacterSelection());
+
+    // A band mode set for the view keeps the left button for its band, also over text.
+    view.setRubberBandMode(CopyToClipboardMode);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(view.viewport(), end);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    QVERIFY(!items.at(0)->hasCharacterSelection());
 }
 
 // A hidden view paints nothing, so only the prefetch renders reach the pixmap cache.
