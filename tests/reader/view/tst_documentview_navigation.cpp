@@ -118,6 +118,7 @@ private Q_SLOTS:
     void historyMouseButtons();
     void zoomSteps_data();
     void zoomSteps();
+    void zoomToSelection();
     void outOfRangeValuesIgnored();
     void pageKeysAndWheelOutsideContinuousMode();
     void rotatePageFourTimes();
@@ -267,6 +268,27 @@ void tst_DocumentViewNavigation::zoomSteps()
     view.zoomIn();
     QCOMPARE(view.scaleMode(), ScaleFactorMode);
     QVERIFY(qFuzzyCompare(view.scaleFactor(), fitted * 1.1));
+}
+
+void tst_DocumentViewNavigation::zoomToSelection()
+{
+    DocumentView view;
+    showView(view, QStringLiteral("pages-12.pdf"));
+    view.setScaleMode(FitToPageWidthMode);
+    const auto zoomTo = [&](const QRectF& rect) {
+        QVERIFY(
+            QMetaObject::invokeMethod(&view, "onPagesZoomToSelection", Q_ARG(int, 3), Q_ARG(QRectF, rect)));
+    };
+
+    zoomTo(QRectF(0.5, 0.5, 0.0, 0.1));
+    QCOMPARE(view.scaleMode(), FitToPageWidthMode);
+    QCOMPARE(view.currentPage(), 1);
+
+    // A band so small that it asks for more than 50 gets 50.
+    zoomTo(QRectF(0.5, 0.5, 0.001, 0.001));
+    QCOMPARE(view.scaleMode(), ScaleFactorMode);
+    QCOMPARE(view.scaleFactor(), 50.0);
+    QCOMPARE(view.currentPage(), 3);
 }
 
 void tst_DocumentViewNavigation::outOfRangeValuesIgnored()
