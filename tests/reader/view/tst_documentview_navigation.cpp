@@ -562,8 +562,11 @@ void tst_DocumentViewNavigation::copyAcrossPages()
 // A hidden view paints nothing, so only the prefetch renders reach the pixmap cache.
 void tst_DocumentViewNavigation::prefetchStopsAtItsRange()
 {
+    // Small renders into an empty cache, so that no render of this test pushes out another.
+    TileItem::pixmapCache().clear();
     DocumentView view;
     QVERIFY(view.open(fixture(QStringLiteral("pages-12.pdf"))));
+    view.setScaleFactor(0.5);
     view.jumpToPage(6, false);
     const auto cachedPages = [&] {
         QList<int> pages;
