@@ -25,9 +25,13 @@
 #include <QFileSystemWatcher>
 #include <QGraphicsRectItem>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
@@ -37,6 +41,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -1262,16 +1267,20 @@ void DocumentView::jumpToPage(int page, bool trackChange, qreal newLeft, qreal n
         return;
     }
 
+    // A page narrower or shorter than the viewport is centred, so the saved position can lie
+    // outside [0, 1]; the view cannot scroll there, and a jump to where it already is does nothing.
     const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
+    const qreal left = qBound(0.0, leftAndTop.first, 1.0);
+    const qreal top = qBound(0.0, leftAndTop.second, 1.0);
     if (std::isnan(newLeft)) {
-        newLeft = qBound(0.0, leftAndTop.first, 1.0);
+        newLeft = left;
     }
     if (std::isnan(newTop)) {
-        newTop = qBound(0.0, leftAndTop.second, 1.0);
+        newTop = top;
     }
 
-    if (layout->currentPage(page) == m_currentPage && std::abs(leftAndTop.first - newLeft) <= 0.01 &&
-        std::abs(leftAndTop.second - newTop) <= 0.01) {
+    if (layout->currentPage(page) == m_currentPage && std::abs(left - qBound(0.0, newLeft, 1.0)) <= 0.01 &&
+        std::abs(top - qBound(0.0, newTop, 1.0)) <= 0.01) {
         return;
     }
 
@@ -1522,11 +1531,151 @@ void DocumentView::rotatePageRight(int page)
     rotatePage(page, 1);
 }
 
-// Interaction. The keyboard, wheel and selection handling beyond the base class is still to come.
+// Interaction.
+
+namespace {
+
+// A modifier setting applies when it is set and either equals the keyboard modifiers or names one
+// of the pressed mouse buttons.
+bool modifiersApply(Qt::KeyboardModifiers setting, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    const int value = static_cast<int>(setting);
+    return value != 0 && (setting == modifiers || (value & static_cast<int>(buttons)) != 0);
+}
+
+// Near the viewport's top or bottom edge a drag that selects text scrolls by this step.
+const int kSelectionScrollMargin = 32;
+const int kSelectionScrollStep = 24;
+
+} // namespace
 
 void DocumentView::keyPressEvent(QKeyEvent* event)
 {
-    QGraphicsView::keyPressEvent(event);
+    if (event->matches(QKeySequence::Copy) && hasCharacterSelection()) {
+        copySelectedText();
+        event->accept();
+        return;
+    }
+
+    for (const PageItem* item : qAsConst(pageItems)) {
+        if (item->hasEditingOverlay()) {
+            QGraphicsView::keyPressEvent(event);
+            return;
+        }
+    }
+
+    const QKeySequence keySequence(event->keyCombination());
+    const ShortcutHandler* shortcuts = ShortcutHandler::instance();
+    int key = 0;
+    if (shortcuts->matchesSkipBackward(keySequence)) {
+        key = Qt::Key_PageUp;
+    } else if (shortcuts->matchesSkipForward(keySequence)) {
+        key = Qt::Key_PageDown;
+    } else if (shortcuts->matchesMoveUp(keySequence)) {
+        key = Qt::Key_Up;
+    } else if (shortcuts->matchesMoveDown(keySequence)) {
+        key = Qt::Key_Down;
+    } else if (shortcuts->matchesMoveLeft(keySequence)) {
+        key = Qt::Key_Left;
+    } else if (shortcuts->matchesMoveRight(keySequence)) {
+        key = Qt::Key_Right;
+    }
+
+    if (key == 0) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // An arrow that the user bound to nothing (or to something else) does not scroll.
+            event->ignore();
+            break;
+        default:
+            QGraphicsView::keyPressEvent(event);
+            break;
+        }
+        return;
+    }
+
+    if (!m_continuousMode && (key == Qt::Key_PageUp || key == Qt::Key_PageDown) &&
+        turnPageAtScrollEnd(key == Qt::Key_PageUp)) {
+        event->accept();
+        return;
+    }
+
+    const QScrollBar* vertical = verticalScrollBar();
+    const bool nothingToScroll = vertical->minimum() == vertical->maximum();
+    const bool noHorizontalScrolling = !horizontalScrollBar()->isVisible();
+    if ((key == Qt::Key_Up && nothingToScroll) || (key == Qt::Key_Left && noHorizontalScrolling)) {
+        jumpToPage(layout->previousPage(m_currentPage), true);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Down && nothingToScroll) || (key == Qt::Key_Right && noHorizontalScrolling)) {
+        nextPage();
+        event->accept();
+        return;
+    }
+
+    QKeyEvent keyEvent(event->type(), key, Qt::NoModifier, event->text(), event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+    QGraphicsView::keyPressEvent(&keyEvent);
+    event->setAccepted(keyEvent.isAccepted());
+}
+
+// Outside continuous mode only the current row is shown: at the top of its scroll range the
+// previous row follows (shown from its bottom), at the bottom the next one (shown from its top).
+bool DocumentView::turnPageAtScrollEnd(bool backward)
+{
+    QScrollBar* vertical = verticalScrollBar();
+    if (backward && vertical->value() == vertical->minimum() && m_currentPage != 1) {
+        previousPage();
+        vertical->setValue(vertical->maximum());
+        return true;
+    }
+    if (!backward && vertical->value() == vertical->maximum() &&
+        layout->currentPage(numberOfPages()) != m_currentPage) {
+        nextPage();
+        vertical->setValue(vertical->minimum());
+        return true;
+    }
+    return false;
+}
+
+void DocumentView::wheelEvent(QWheelEvent* event)
+{
+    const Settings::DocumentView& settings = s_settings->documentView();
+    const int delta = event->angleDelta().y() - event->angleDelta().x();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const Qt::MouseButtons buttons = event->buttons();
+
+    if (modifiersApply(settings.zoomModifiers(), modifiers, buttons)) {
+        delta > 0 ? zoomIn() : zoomOut();
+        event->accept();
+        return;
+    }
+    if (modifiersApply(settings.rotateModifiers(), modifiers, buttons)) {
+        delta > 0 ? rotateLeft() : rotateRight();
+        event->accept();
+        return;
+    }
+    if (modifiersApply(settings.scrollModifiers(), modifiers, buttons)) {
+        QWheelEvent wheelEvent(event->position(), event->globalPosition(), event->pixelDelta(),
+                               event->angleDelta(), buttons, Qt::AltModifier, Qt::NoScrollPhase, false,
+                               Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
+        QGraphicsView::wheelEvent(&wheelEvent);
+        event->accept();
+        return;
+    }
+
+    if (modifiers == Qt::NoModifier && !m_continuousMode && delta != 0 && turnPageAtScrollEnd(delta > 0)) {
+        event->accept();
+        return;
+    }
+
+    QGraphicsView::wheelEvent(event);
 }
 
 void DocumentView::mousePressEvent(QMouseEvent* event)
@@ -1541,36 +1690,174 @@ void DocumentView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    // A band mode chosen for the view owns the left button, over text too.
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+        m_rubberBandMode == ModifiersMode) {
+        const CharacterHit hit = characterIndexAt(event->position().toPoint(), false);
+        if (hit.found) {
+            startCharacterSelection(hit);
+            event->accept();
+            return;
+        }
+        clearCharacterSelection();
+    }
     QGraphicsView::mousePressEvent(event);
 }
 
 void DocumentView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (selecting) {
+        extendCharacterSelection(event->position().toPoint());
+        event->accept();
+        return;
+    }
     QGraphicsView::mouseMoveEvent(event);
 }
 
 void DocumentView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (selecting && event->button() == Qt::LeftButton) {
+        selecting = false;
+        event->accept();
+        return;
+    }
     QGraphicsView::mouseReleaseEvent(event);
-}
-
-void DocumentView::wheelEvent(QWheelEvent* event)
-{
-    QGraphicsView::wheelEvent(event);
 }
 
 void DocumentView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (hasCharacterSelection()) {
+        QMenu menu(this);
+        const QAction* copyAction = menu.addAction(tr("Copy"));
+        connect(copyAction, &QAction::triggered, this, &DocumentView::copySelectedText);
+        menu.exec(event->globalPos());
+        event->accept();
+        return;
+    }
+
+    const Settings::DocumentView& settings = s_settings->documentView();
+    const int mouseModifiers = static_cast<int>(settings.zoomModifiers()) |
+                               static_cast<int>(settings.rotateModifiers()) |
+                               static_cast<int>(settings.scrollModifiers());
+    if (event->reason() == QContextMenuEvent::Mouse && (mouseModifiers & Qt::RightButton) != 0) {
+        event->accept();
+        return;
+    }
+
+    event->setAccepted(false);
     QGraphicsView::contextMenuEvent(event);
+    if (!event->isAccepted()) {
+        event->accept();
+        emit customContextMenuRequested(event->pos());
+    }
+}
+
+// Text selection over pages.
+
+DocumentView::CharacterHit DocumentView::characterIndexAt(const QPoint& viewportPos, bool nearest) const
+{
+    const QPointF scenePos = mapToScene(viewportPos);
+    for (PageItem* item : pageItems) {
+        if (!item->isVisible()) {
+            continue;
+        }
+        const QPointF itemPos = item->mapFromScene(scenePos);
+        if (!item->contains(itemPos)) {
+            continue;
+        }
+        const int index = item->characterIndexAt(itemPos, nearest);
+        if (index < 0) {
+            return CharacterHit();
+        }
+        return CharacterHit{true, item->index() + 1, index};
+    }
+    return CharacterHit();
+}
+
+bool DocumentView::hasCharacterSelection() const
+{
+    for (const PageItem* item : pageItems) {
+        if (item->hasCharacterSelection()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DocumentView::clearCharacterSelection()
+{
+    selecting = false;
+    anchorPage = focusPage = 0;
+    anchorIndex = focusIndex = -1;
+    for (PageItem* item : qAsConst(pageItems)) {
+        item->clearCharacterSelection();
+    }
+}
+
+void DocumentView::startCharacterSelection(const CharacterHit& hit)
+{
+    clearCharacterSelection();
+    anchorPage = focusPage = hit.page;
+    anchorIndex = focusIndex = hit.index;
+    selecting = true;
+    PageItem* item = pageItems.at(hit.page - 1);
+    if (item->orderedCharacterCount() != 0) {
+        item->setCharacterSelection(hit.index, hit.index);
+    }
+}
+
+void DocumentView::extendCharacterSelection(const QPoint& viewportPos)
+{
+    QScrollBar* vertical = verticalScrollBar();
+    if (viewportPos.y() < kSelectionScrollMargin) {
+        vertical->setValue(vertical->value() - kSelectionScrollStep);
+    } else if (viewportPos.y() > viewport()->height() - kSelectionScrollMargin) {
+        vertical->setValue(vertical->value() + kSelectionScrollStep);
+    }
+
+    const CharacterHit hit = characterIndexAt(viewportPos, true);
+    if (hit.found) {
+        focusPage = hit.page;
+        focusIndex = hit.index;
+    }
+    if (anchorPage <= 0 || focusPage <= 0 || anchorIndex < 0 || focusIndex < 0) {
+        return;
+    }
+
+    const bool forward = anchorPage < focusPage || (anchorPage == focusPage && focusIndex >= anchorIndex);
+    const int firstPage = qMin(anchorPage, focusPage);
+    const int lastPage = qMax(anchorPage, focusPage);
+    for (PageItem* item : qAsConst(pageItems)) {
+        const int page = item->index() + 1;
+        const int count = page < firstPage || page > lastPage ? 0 : item->orderedCharacterCount();
+        if (count == 0) {
+            item->clearCharacterSelection();
+        } else if (anchorPage == focusPage) {
+            item->setCharacterSelection(qMin(anchorIndex, focusIndex), qMax(anchorIndex, focusIndex));
+        } else {
+            int start = 0;
+            int end = count - 1;
+            if (page == anchorPage) {
+                (forward ? start : end) = anchorIndex;
+            } else if (page == focusPage) {
+                (forward ? end : start) = focusIndex;
+            }
+            item->setCharacterSelection(start, end);
+        }
+    }
 }
 
 void DocumentView::copy()
 {
+    if (hasCharacterSelection()) {
+        copySelectedText();
+    }
+}
+
+void DocumentView::copySelectedText()
+{
     QString text;
     for (PageItem* item : qAsConst(pageItems)) {
-        if (!item->hasCharacterSelection()) {
-            continue;
-        }
         const QString pageText = item->orderedSelectedText();
         if (!pageText.isEmpty()) {
             if (!text.isEmpty()) {
@@ -1636,10 +1923,35 @@ void DocumentView::onPagesLinkClicked(const QString& url)
         return;
     }
     QUrl target(url, QUrl::TolerantMode);
-    if (target.isRelative() && QDir::isRelativePath(target.path(QUrl::FullyDecoded))) {
-        target.setPath(m_fileInfo.dir().filePath(target.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto")) {
+        QDesktopServices::openUrl(target);
+        return;
     }
-    QDesktopServices::openUrl(target);
+
+    // The document names this target, so it is outside input: a file address, a path (relative
+    // ones lie beside the document) or any other scheme may open a local file or start a program,
+    // which happens only when the user agrees after seeing the full target.
+    if (target.isRelative()) {
+        const QString path = target.path(QUrl::FullyDecoded);
+        target = QUrl::fromLocalFile(QDir::isRelativePath(path) ? m_fileInfo.dir().filePath(path) : path);
+    }
+    const QString shown = target.isLocalFile() ? QDir::toNativeSeparators(target.toLocalFile())
+                                               : target.toString(QUrl::FullyDecoded);
+    if (confirmOpenLocalTarget(shown)) {
+        QDesktopServices::openUrl(target);
+    }
+}
+
+bool DocumentView::confirmOpenLocalTarget(const QString& target)
+{
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Open link"),
+        tr("This link opens a file or starts a program on this computer:\n\n%1\n\nDo you want to open it?")
+            .arg(target),
+        QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No), QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void DocumentView::onPagesRubberBandFinished()

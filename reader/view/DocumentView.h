@@ -300,6 +300,27 @@ private:
     int focusPage = 0;
     int focusIndex = -1;
 
+    // Moves to the previous or next row when the view is scrolled to that end; false otherwise.
+    bool turnPageAtScrollEnd(bool backward);
+
+    // The character under a viewport point: the first visible page item containing it is asked.
+    struct CharacterHit
+    {
+        bool found = false;
+        int page = 0;
+        int index = -1;
+    };
+    CharacterHit characterIndexAt(const QPoint& viewportPos, bool nearest) const;
+    bool hasCharacterSelection() const;
+    void clearCharacterSelection();
+    void startCharacterSelection(const CharacterHit& hit);
+    void extendCharacterSelection(const QPoint& viewportPos);
+    void copySelectedText();
+
+    // Shows a link's target that would open a local file or start a program and asks whether to
+    // open it.
+    bool confirmOpenLocalTarget(const QString& target);
+
     // Set while a load or the print loop lets events through: a refresh then would replace the
     // pages under it.
     bool busy = false;

@@ -395,6 +395,10 @@ void PageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
 {
     paintPageBackground(painter, option);
 
+    if (readingOrderLogEnabled()) {
+        buildReadingOrder();
+    }
+
     const Settings::PageItem& settings = Settings::instance()->pageItem();
 
     if (settings.decorateLinks && m_paintMode != PresentationMode && !m_links.isEmpty()) {
@@ -499,23 +503,25 @@ void PageItem::paintHighlights(QPainter* painter)
     painter->restore();
 }
 
-// The reading order, the character selection, the mouse handling and the editor overlays are
-// filled in with the text-selection and page-interaction work; until then the page behaves as a
-// page without text and without interactive elements under the mouse.
-
+// The order is built in a scale-free space (page points turned by the page's rotation) and scaled
+// to the item's coordinates of the moment when used, so a zoom keeps the order and the indices.
 const ReadingOrder& PageItem::buildReadingOrder()
 {
+    if (!m_readingOrder.valid) {
+        m_readingOrder =
+            computeReadingOrder(m_page->characters(), m_renderParameters.rotation(), m_index + 1);
+    }
     return m_readingOrder;
 }
 
 int PageItem::orderedCharacterCount()
 {
-    return 0;
+    return buildReadingOrder().orderedCharacters.size();
 }
 
-int PageItem::characterIndexAt(const QPointF&, bool)
+int PageItem::characterIndexAt(const QPointF& pos, bool nearest)
 {
-    return -1;
+    return readingOrderIndexAt(buildReadingOrder(), m_renderParameters.rotation(), m_transform, pos, nearest);
 }
 
 void PageItem::setCharacterSelection(int a, int b)
@@ -547,10 +553,20 @@ bool PageItem::hasCharacterSelection() const
 
 QString PageItem::orderedSelectedText()
 {
-    return QString();
+    if (!hasCharacterSelection()) {
+        return QString();
+    }
+    return readingOrderSelectedText(buildReadingOrder(), m_renderParameters.rotation(), m_selectionStart,
+                                    m_selectionEnd);
 }
 
-void PageItem::paintCharacterSelection(QPainter*) {}
+void PageItem::paintCharacterSelection(QPainter* painter)
+{
+    if (!hasCharacterSelection()) {
+        return;
+    }
+    paintReadingOrderSelection(painter, buildReadingOrder(), m_transform, m_selectionStart, m_selectionEnd);
+}
 
 void PageItem::showAnnotationOverlay(Model::Annotation*) {}
 
@@ -566,11 +582,22 @@ void PageItem::updateFormFieldOverlay() {}
 
 void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
+    // The text cursor exactly where a press would start a selection. A band mode keeps its cross.
+    if (m_paintMode == DefaultMode && m_rubberBandMode == ModifiersMode) {
+        if (characterIndexAt(event->pos(), false) >= 0) {
+            setCursor(Qt::IBeamCursor);
+        } else {
+            unsetCursor();
+        }
+    }
     QGraphicsObject::hoverMoveEvent(event);
 }
 
 void PageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
+    if (m_rubberBandMode == ModifiersMode) {
+        unsetCursor();
+    }
     QGraphicsObject::hoverLeaveEvent(event);
 }
 

@@ -76,6 +76,8 @@ public:
     const QList<Model::Annotation*>& annotations() const { return m_annotations; }
     const QList<Model::FormField*>& formFields() const { return m_formFields; }
     bool isLoadingInteractiveElements() const;
+    // An annotation or form-field editor is shown on the page and takes the keys.
+    bool hasEditingOverlay() const { return !m_annotationOverlay.isEmpty() || !m_formFieldOverlay.isEmpty(); }
 
     // For the tiles.
     bool useTiling() const;

@@ -3,11 +3,14 @@
 #include "reader/view/PageItem.h"
 
 #include <QCoreApplication>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
 #include <QStyleOptionGraphicsItem>
 #include <QThreadPool>
+
+#include <algorithm>
 
 namespace viewtest {
 
@@ -43,6 +46,21 @@ inline QImage paintItem(tesserin::PageItem& item, const QRectF& exposedRect = QR
     option.exposedRect = exposedRect.isNull() ? rect : exposedRect;
     item.paint(&painter, &option, nullptr);
     return image;
+}
+
+// The page items of a scene in page order.
+inline QList<tesserin::PageItem*> pageItemsOf(const QGraphicsScene* scene)
+{
+    QList<tesserin::PageItem*> items;
+    const QList<QGraphicsItem*> sceneItems = scene->items();
+    for (QGraphicsItem* item : sceneItems) {
+        if (auto* pageItem = qobject_cast<tesserin::PageItem*>(item->toGraphicsObject())) {
+            items.append(pageItem);
+        }
+    }
+    std::sort(items.begin(), items.end(),
+              [](tesserin::PageItem* a, tesserin::PageItem* b) { return a->index() < b->index(); });
+    return items;
 }
 
 } // namespace viewtest

@@ -7,6 +7,7 @@
 #include "reader/core/Page.h"
 #include "reader/core/PdfDocumentFactory.h"
 #include "reader/core/Settings.h"
+#include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -55,15 +56,7 @@ bool overwrite(const QString& target, const QString& fixtureName)
 
 QList<PageItem*> pageItems(const DocumentView& view)
 {
-    QList<PageItem*> items;
-    const QList<QGraphicsItem*> sceneItems = view.scene()->items();
-    for (QGraphicsItem* item : sceneItems) {
-        if (auto* pageItem = qobject_cast<PageItem*>(item->toGraphicsObject())) {
-            items.append(pageItem);
-        }
-    }
-    std::sort(items.begin(), items.end(), [](PageItem* a, PageItem* b) { return a->index() < b->index(); });
-    return items;
+    return viewtest::pageItemsOf(view.scene());
 }
 
 // The view's outline model: the one child model that answers the link page role.

@@ -7,6 +7,8 @@
 #include "reader/core/Link.h"
 #include "reader/core/Settings.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
 #include <QSignalSpy>
 
 #include <memory>
@@ -144,9 +146,74 @@ private Q_SLOTS:
         turned.setFlag(tesserin::TrimMargins, false);
         item.setRenderParameters(turned);
         QVERIFY(!item.hasCharacterSelection());
-        QVERIFY(!item.buildReadingOrder().valid);
         QCOMPARE(item.uncroppedBoundingRect(), QRectF(-200, 0, 200, 200));
         QVERIFY(!item.flags().testFlag(QGraphicsItem::ItemClipsToShape));
+    }
+
+    // The order is built once per rotation: zooming keeps it, its indices and the copied text,
+    // while hits arrive in the item coordinates of the moment. A turn drops order and selection.
+    void readingOrderAcrossZoomAndRotation()
+    {
+        auto state = std::make_shared<FakePageState>();
+        state->size = QSizeF(200, 100);
+        const QString words = QStringLiteral("ab cd");
+        qreal x = 20;
+        for (const QChar c : words) {
+            tesserin::Model::Character character;
+            character.text = c;
+            character.real = c != QLatin1Char(' ');
+            character.box = character.real ? QRectF(x, 40, 18, 10) : QRectF();
+            x += character.real ? 20 : 0; // apart by more than the hit tolerance
+            state->characters.append(character);
+        }
+        FakePage page(state);
+        PageItem item(&page, 0);
+        const auto centreOf = [&](int index) {
+            return item.transform()
+                .mapRect(item.buildReadingOrder().orderedCharacters.at(index).box)
+                .center();
+        };
+
+        QCOMPARE(item.orderedCharacterCount(), 5);
+        const int hitAtOne = item.characterIndexAt(centreOf(3), false);
+        QCOMPARE(hitAtOne, 3);
+        item.setCharacterSelection(0, 4);
+        QCOMPARE(item.orderedSelectedText(), QStringLiteral("ab cd"));
+
+        for (const qreal zoom : {1.5, 2.0, 4.0}) {
+            RenderParameters parameters = item.renderParameters();
+            parameters.setScaleFactor(zoom);
+            item.setRenderParameters(parameters);
+            QCOMPARE(item.orderedCharacterCount(), 5);
+            QCOMPARE(item.characterIndexAt(centreOf(3), false), 3);
+            QCOMPARE(item.characterIndexAt(centreOf(0), true), 0);
+            QVERIFY(item.hasCharacterSelection());
+            QCOMPARE(item.orderedSelectedText(), QStringLiteral("ab cd"));
+        }
+
+        RenderParameters turned = item.renderParameters();
+        turned.setRotation(tesserin::RotateBy90);
+        item.setRenderParameters(turned);
+        QVERIFY(!item.hasCharacterSelection());
+        QCOMPARE(item.orderedCharacterCount(), 5);
+        // The rebuilt order hits the glyph where it now lies on screen.
+        QCOMPARE(item.characterIndexAt(centreOf(3), false), 3);
+
+        // The text cursor shows exactly where a press would start a selection.
+        QGraphicsScene scene;
+        scene.addItem(&item);
+        const auto hoverAt = [&](const QPointF& pos) {
+            QGraphicsSceneHoverEvent event(QEvent::GraphicsSceneHoverMove);
+            event.setPos(pos);
+            event.setScenePos(item.mapToScene(pos));
+            scene.sendEvent(&item, &event);
+        };
+        hoverAt(centreOf(3));
+        QVERIFY(item.hasCursor());
+        QCOMPARE(item.cursor().shape(), Qt::IBeamCursor);
+        hoverAt(item.boundingRect().center() + QPointF(150, 0));
+        QVERIFY(!item.hasCursor());
+        scene.removeItem(&item);
     }
 
     // The links are loaded once, on the pool, and become the item's only when the watcher
