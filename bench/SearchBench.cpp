@@ -77,7 +77,7 @@ int runSearch(const QStringList& arguments)
     const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--rebuild-ms")};
     const QString filePath = positionalArgument(arguments, optionsWithValues);
     if (filePath.isEmpty()) {
-        return fail(QStringLiteral("usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-pdftotext]"));
+        return fail(QStringLiteral("usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]"));
     }
     const QString word = optionValue(arguments, QStringLiteral("--word"), QStringLiteral("needle"));
     const bool parallel = hasOption(arguments, QStringLiteral("--parallel"));
@@ -118,8 +118,12 @@ int runSearch(const QStringList& arguments)
             rebuildTimer.start();
         }
     };
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, &rebuildTimer, schedule);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, &rebuildTimer, schedule);
+    // Without the consumer, the search alone: no text job competes for the document.
+    const bool texts = !hasOption(arguments, QStringLiteral("--no-texts"));
+    if (texts) {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &rebuildTimer, schedule);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &rebuildTimer, schedule);
+    }
 
     QElapsedTimer timer;
     double firstHitMs = -1.0;
@@ -141,7 +145,7 @@ int runSearch(const QStringList& arguments)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         settled = searchMs >= 0.0 && !rebuildTimer.isActive() && model->numberOfTextJobs() == 0 &&
                   !consumer.startedJobs;
-        if (settled && consumer.rows != model->rowCount(model->indexOfView(&view))) {
+        if (settled && texts && consumer.rows != model->rowCount(model->indexOfView(&view))) {
             consumer.rebuild(&view);  // the rows inserted last have not been asked for yet
             settled = !consumer.startedJobs;
         }

@@ -4,7 +4,7 @@
 
 namespace bench {
 
-// pagemoor-bench search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-pdftotext]
+// pagemoor-bench search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]
 // Searches W through FILE as a tab does: a document view (offscreen) starts the search at its
 // first page and the event loop runs until the search has finished. A consumer that stands for
 // the result list asks every hit row for its matched and surrounding texts, again after each
