@@ -54,6 +54,41 @@ private Q_SLOTS:
         QTest::newRow("parallel") << true;
     }
 
+    // The run begins at the current page, wraps to the first, and reports every page with its
+    // progress in that order, in both modes.
+    void pageOrderFromTheCurrentPage_data() { parallel_data(); }
+    void pageOrderFromTheCurrentPage()
+    {
+        QFETCH(bool, parallel);
+        setParallelSearch(parallel);
+        DocumentView view;
+        QVERIFY(view.open(testsupport::fixturePath(QStringLiteral("pages-12.pdf"))));
+        view.jumpToPage(10);
+        QCOMPARE(view.currentPage(), 10);
+
+        SearchModel* model = SearchModel::instance();
+        QList<int> pages;
+        connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent, int first) {
+            if (parent.isValid() && model->viewForIndex(parent) == &view) {
+                pages.append(model->index(first, 0, parent).data(SearchModel::PageRole).toInt());
+            }
+        });
+        QSignalSpy progress(&view, &DocumentView::searchProgressChanged);
+        QSignalSpy finished(&view, &DocumentView::searchFinished);
+        view.startSearch(QStringLiteral("Page"));
+        QTRY_COMPARE(finished.count(), 1);
+        disconnect(model, nullptr, this, nullptr);
+
+        QCOMPARE(pages, QList<int>({10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QList<int> values;
+        for (const QList<QVariant>& arguments : qAsConst(progress)) {
+            values.append(arguments.first().toInt());
+        }
+        QCOMPARE(values, QList<int>({8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
+        QCOMPARE(view.searchProgress(), 0);
+        QCOMPARE(hit(view, 0).data(SearchModel::PageRole).toInt(), 1);  // kept in page order
+    }
+
     // A run that ended but whose reports still wait in the event queue when the next search
     // starts: none of them may reach the model or the signals.
     void olderRunsLeaveNoTrace_data() { parallel_data(); }
