@@ -298,7 +298,9 @@ QPersistentModelIndex SearchModel::findResult(DocumentView* view, const QPersist
 
 SearchModel::TextCacheKey SearchModel::textCacheKey(DocumentView* view, const SearchResult& result)
 {
+    // A result list asks every row for its texts on every change: the key is built often.
     QByteArray bytes;
+    bytes.reserve(int(sizeof(qint32) + 4 * sizeof(double)));
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream << qint32(result.first) << result.second;
     return TextCacheKey(view, bytes);
