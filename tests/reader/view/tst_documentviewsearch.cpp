@@ -33,6 +33,15 @@ QGraphicsRectItem* highlightItem(DocumentView& view)
     return nullptr;
 }
 
+QList<int> firstArguments(const QSignalSpy& spy)
+{
+    QList<int> values;
+    for (const QList<QVariant>& arguments : spy) {
+        values.append(arguments.first().toInt());
+    }
+    return values;
+}
+
 QModelIndex hit(DocumentView& view, int row)
 {
     SearchModel* model = SearchModel::instance();
@@ -80,11 +89,7 @@ private Q_SLOTS:
         disconnect(model, nullptr, this, nullptr);
 
         QCOMPARE(pages, QList<int>({10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-        QList<int> values;
-        for (const QList<QVariant>& arguments : qAsConst(progress)) {
-            values.append(arguments.first().toInt());
-        }
-        QCOMPARE(values, QList<int>({8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
+        QCOMPARE(firstArguments(progress), QList<int>({8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
         QCOMPARE(view.searchProgress(), 0);
         QCOMPARE(hit(view, 0).data(SearchModel::PageRole).toInt(), 1);  // kept in page order
     }
@@ -110,11 +115,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
 
         QCOMPARE(finished.count(), 1);
-        QList<int> values;
-        for (const QList<QVariant>& arguments : qAsConst(progress)) {
-            values.append(arguments.first().toInt());
-        }
-        QCOMPARE(values, QList<int>({50, 100}));
+        QCOMPARE(firstArguments(progress), QList<int>({50, 100}));
         SearchModel* model = SearchModel::instance();
         QCOMPARE(model->rowCount(model->indexOfView(&view)), 1);
         QCOMPARE(hit(view, 0).data(SearchModel::MatchedTextRole).toString(), QString());  // being fetched
