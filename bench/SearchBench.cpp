@@ -77,12 +77,14 @@ int runSearch(const QStringList& arguments)
     const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--rebuild-ms")};
     const QString filePath = positionalArgument(arguments, optionsWithValues);
     if (filePath.isEmpty()) {
-        return fail(QStringLiteral("usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]"));
+        return fail(QStringLiteral(
+            "usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]"));
     }
     const QString word = optionValue(arguments, QStringLiteral("--word"), QStringLiteral("needle"));
     const bool parallel = hasOption(arguments, QStringLiteral("--parallel"));
     bool ok = false;
-    const int rebuildMs = optionValue(arguments, QStringLiteral("--rebuild-ms"), QStringLiteral("0")).toInt(&ok);
+    const int rebuildMs =
+        optionValue(arguments, QStringLiteral("--rebuild-ms"), QStringLiteral("0")).toInt(&ok);
     if (!ok || rebuildMs < 0 || word.isEmpty()) {
         return fail(QStringLiteral("--rebuild-ms needs a count of at least 0 and --word a word"));
     }
@@ -133,7 +135,8 @@ int runSearch(const QStringList& arguments)
             firstHitMs = elapsedMs(timer);
         }
     });
-    QObject::connect(&view, &tesserin::DocumentView::searchFinished, &view, [&] { searchMs = elapsedMs(timer); });
+    QObject::connect(&view, &tesserin::DocumentView::searchFinished, &view,
+                     [&] { searchMs = elapsedMs(timer); });
 
     timer.start();
     view.startSearch(word);
@@ -146,7 +149,7 @@ int runSearch(const QStringList& arguments)
         settled = searchMs >= 0.0 && !rebuildTimer.isActive() && model->numberOfTextJobs() == 0 &&
                   !consumer.startedJobs;
         if (settled && texts && consumer.rows != model->rowCount(model->indexOfView(&view))) {
-            consumer.rebuild(&view);  // the rows inserted last have not been asked for yet
+            consumer.rebuild(&view); // the rows inserted last have not been asked for yet
             settled = !consumer.startedJobs;
         }
     }

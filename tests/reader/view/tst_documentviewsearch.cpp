@@ -91,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(pages, QList<int>({10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         QCOMPARE(firstArguments(progress), QList<int>({8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
         QCOMPARE(view.searchProgress(), 0);
-        QCOMPARE(hit(view, 0).data(SearchModel::PageRole).toInt(), 1);  // kept in page order
+        QCOMPARE(hit(view, 0).data(SearchModel::PageRole).toInt(), 1); // kept in page order
     }
 
     // A run that ended but whose reports still wait in the event queue when the next search
@@ -109,7 +109,7 @@ private Q_SLOTS:
         view.startSearch(QStringLiteral("needle"));
         auto* task = view.findChild<SearchTask*>();
         QVERIFY(task);
-        QVERIFY(task->wait(30000));  // reported, not yet delivered
+        QVERIFY(task->wait(30000)); // reported, not yet delivered
         view.startSearch(QStringLiteral("haystack"));
         QTRY_COMPARE(finished.count(), 1);
         QCoreApplication::processEvents();
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(firstArguments(progress), QList<int>({50, 100}));
         SearchModel* model = SearchModel::instance();
         QCOMPARE(model->rowCount(model->indexOfView(&view)), 1);
-        QCOMPARE(hit(view, 0).data(SearchModel::MatchedTextRole).toString(), QString());  // being fetched
+        QCOMPARE(hit(view, 0).data(SearchModel::MatchedTextRole).toString(), QString()); // being fetched
         QTRY_COMPARE(hit(view, 0).data(SearchModel::MatchedTextRole).toString(), QStringLiteral("haystack"));
     }
 
@@ -142,12 +142,13 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(model->indexOfView(&view)), 4);
 
         const auto shows = [&](int row) {
-            return highlight->isVisible() && highlight->rect() == hit(view, row).data(SearchModel::RectRole).toRectF();
+            return highlight->isVisible() &&
+                   highlight->rect() == hit(view, row).data(SearchModel::RectRole).toRectF();
         };
         QVERIFY(shows(0));
         QCOMPARE(highlight->rect(), QRectF(144, 84.452, 43.2, 9.432));
 
-        const QList<int> steps = {1, 1, 1, 1, -1, -1};  // +1 next, -1 previous
+        const QList<int> steps = {1, 1, 1, 1, -1, -1}; // +1 next, -1 previous
         const QList<int> rows = {1, 2, 3, 0, 3, 2};
         for (int i = 0; i < steps.size(); ++i) {
             if (steps.at(i) > 0) {
@@ -160,12 +161,12 @@ private Q_SLOTS:
 
         view.findResult(hit(view, 1));
         QVERIFY(shows(1));
-        view.findResult(QModelIndex());  // no page, no rectangle: nothing changes
+        view.findResult(QModelIndex()); // no page, no rectangle: nothing changes
         QVERIFY(shows(1));
 
         view.clearResults();
         QVERIFY(!highlight->isVisible());
-        view.findNext();  // no hits left
+        view.findNext(); // no hits left
         QVERIFY(!highlight->isVisible());
     }
 
@@ -189,7 +190,7 @@ private Q_SLOTS:
         setParallelSearch(false);
         DocumentView view;
         QVERIFY(view.open(testsupport::fixturePath(fixture)));
-        QCOMPARE(view.hasSearchableText(), expected);  // read here: a small document
+        QCOMPARE(view.hasSearchableText(), expected); // read here: a small document
 
         QSignalSpy finished(&view, &DocumentView::searchFinished);
         view.startSearch(word);
