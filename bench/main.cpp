@@ -3,6 +3,7 @@
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
 #include "bench/RenderBench.h"
+#include "bench/SearchBench.h"
 #include "bench/StartupBench.h"
 
 #include "platform/AllocatorTuning.h"
@@ -19,6 +20,7 @@ static const bench::Command kCommands[] = {
     {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
     {"startup", "FILE [--runs N]", runStartupBench},
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
+    {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]", bench::runSearch},
     {nullptr, nullptr, nullptr},
 };
 

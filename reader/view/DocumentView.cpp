@@ -1887,7 +1887,11 @@ void DocumentView::onPrefetchTimeout()
     for (int page = m_currentPage; page <= range.second && started < target; ++page) {
         started += pageItems.at(page - 1)->startRender(true);
     }
-    for (int page = m_currentPage; page >= range.first && started < target; --page) {
+    // The current page was handled going forward. Visiting it again could start its render a
+    // second time: a render that has just finished no longer counts as running, while its result
+    // still waits in the event queue; the second render would then take the place of the page
+    // at the far end of the range.
+    for (int page = m_currentPage - 1; page >= range.first && started < target; --page) {
         started += pageItems.at(page - 1)->startRender(true);
     }
 }
@@ -2027,12 +2031,21 @@ bool DocumentView::hasSearchResults()
 
 bool DocumentView::hasSearchableText() const
 {
-    for (Model::Page* page : pages) {
+    // A search that ran to its end has found out on its own thread.
+    const int known = searchTask->searchableText();
+    if (known >= 0) {
+        return known != 0;
+    }
+    // Otherwise only a few pages are read here, so an image-only document of thousands of pages
+    // cannot freeze the window; beyond them the document is not said to lack text.
+    const int count = qMin(int(pages.count()), maximumSearchableTextPages);
+    for (int i = 0; i < count; ++i) {
+        const Model::Page* page = pages.at(i);
         if (!page->cachedText(QRectF(QPointF(), page->size())).isEmpty()) {
             return true;
         }
     }
-    return false;
+    return pages.count() > count;
 }
 
 QPair<QString, QString> DocumentView::surroundingText(int page, const QRectF& rect) const
@@ -2074,6 +2087,9 @@ void DocumentView::cancelSearch()
 
 void DocumentView::clearResults()
 {
+    if (!searchTask->isRunning()) {
+        searchTask->forgetSearchableText();  // the pages may be about to change
+    }
     s_searchModel->clearResults(this);
     currentResult = QPersistentModelIndex();
     highlightItem->setVisible(false);

@@ -91,7 +91,10 @@ public:
     bool searchWholeWords() const;
     int searchProgress() const;
     bool hasSearchResults();
+    // Whether some page has text. Known once a search has run to its end; before that only the
+    // first maximumSearchableTextPages pages are read, on the calling thread.
     bool hasSearchableText() const;
+    static constexpr int maximumSearchableTextPages = 16;
     // The text under rect and a band around it on page; called from the search model's pool jobs.
     QPair<QString, QString> surroundingText(int page, const QRectF& rect) const;
 

@@ -1,6 +1,12 @@
 #include "reader/view/SearchModel.h"
 
+#include "reader/view/DocumentView.h"
+
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -32,10 +38,19 @@ SearchModel* SearchModel::instance()
 
 SearchModel::SearchModel(QObject* parent) : QAbstractItemModel(parent)
 {
+    m_textCache.setMaxCost(0x400000);
 }
 
 SearchModel::~SearchModel()
 {
+    // The jobs call into their views: none may outlive the model that waits for them.
+    for (QFutureWatcher<TextJob>* watcher : qAsConst(m_textJobs)) {
+        watcher->disconnect(this);
+        watcher->waitForFinished();
+        delete watcher->result().object;
+        delete watcher;
+    }
+    m_textJobs.clear();
     qDeleteAll(m_results);
     if (s_instance == this) {
         s_instance = nullptr;
@@ -95,11 +110,13 @@ QVariant SearchModel::data(const QModelIndex& index, int role) const
         const qlonglong count = results ? results->size() : 0;
         switch (role) {
         case Qt::DisplayRole:
-            return index.column() == 1 ? QVariant(count) : QVariant();
+            return index.column() == 1 ? QVariant(count) : QVariant(m_views.at(index.row())->title());
         case Qt::ToolTipRole:
             return tr("<b>%1</b> occurrences").arg(count);
         case CountRole:
             return count;
+        case ProgressRole:
+            return m_views.at(index.row())->searchProgress();
         default:
             return QVariant();
         }
@@ -121,6 +138,20 @@ QVariant SearchModel::data(const QModelIndex& index, int role) const
         return result.first;
     case RectRole:
         return result.second;
+    case TextRole:
+        return view->searchText();
+    case MatchCaseRole:
+        return view->searchMatchCase();
+    case WholeWordsRole:
+        return view->searchWholeWords();
+    case MatchedTextRole:
+    case SurroundingTextRole: {
+        const TextCacheObject* object = fetchSurroundingText(view, result);
+        if (!object) {
+            return QString();
+        }
+        return role == MatchedTextRole ? object->first : object->second;
+    }
     default:
         return QVariant();
     }
@@ -202,6 +233,29 @@ void SearchModel::insertResults(DocumentView* view, int page, const QList<QRectF
 
 void SearchModel::clearResults(DocumentView* view)
 {
+    // The jobs read the view's pages, which may go right after this. They are waited for rather
+    // than cancelled: a job cancelled while it runs would have its result, and the texts it
+    // allocated, dropped by the future.
+    for (auto it = m_textJobs.begin(); it != m_textJobs.end();) {
+        if (it.key().first != view) {
+            ++it;
+            continue;
+        }
+        QFutureWatcher<TextJob>* watcher = it.value();
+        watcher->disconnect(this);
+        watcher->waitForFinished();
+        delete watcher->result().object;
+        watcher->deleteLater();
+        it = m_textJobs.erase(it);
+    }
+    const QList<TextCacheKey> keys = m_textCache.keys();
+    for (const TextCacheKey& key : keys) {
+        if (key.first == view) {
+            m_textCache.remove(key);
+        }
+    }
+    m_fetchCounts.remove(view);
+
     const int row = int(m_views.indexOf(view));
     if (row < 0) {
         return;
@@ -240,6 +294,71 @@ QPersistentModelIndex SearchModel::findResult(DocumentView* view, const QPersist
         row = position == results->end() ? 0 : int(position - results->begin());
     }
     return QPersistentModelIndex(createIndex(row, 0, view));
+}
+
+SearchModel::TextCacheKey SearchModel::textCacheKey(DocumentView* view, const SearchResult& result)
+{
+    // A result list asks every row for its texts on every change: the key is built often.
+    QByteArray bytes;
+    bytes.reserve(int(sizeof(qint32) + 4 * sizeof(double)));
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << qint32(result.first) << result.second;
+    return TextCacheKey(view, bytes);
+}
+
+SearchModel::TextJob SearchModel::textJob(const TextCacheKey& key, const SearchResult& result)
+{
+    const QPair<QString, QString> texts = key.first->surroundingText(result.first, result.second);
+    return TextJob{key, new TextCacheObject(texts.first, texts.second)};
+}
+
+const SearchModel::TextCacheObject* SearchModel::fetchSurroundingText(DocumentView* view,
+                                                                      const SearchResult& result) const
+{
+    const TextCacheKey key = textCacheKey(view, result);
+    if (const TextCacheObject* object = m_textCache.object(key)) {
+        return object;
+    }
+    if (m_textJobs.size() >= maximumTextJobs || m_textJobs.contains(key)) {
+        return nullptr;
+    }
+    // Without a bound, a list larger than the cache evicts what it fetches and every rebuild
+    // fetches it again, for ever.
+    int& fetches = m_fetchCounts[view][key.second];
+    if (fetches >= maximumFetchesPerHit) {
+        return nullptr;
+    }
+    ++fetches;
+
+    auto* watcher = new QFutureWatcher<TextJob>();
+    m_textJobs.insert(key, watcher);
+    connect(watcher, &QFutureWatcher<TextJob>::finished, this, &SearchModel::onFetchSurroundingTextFinished);
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &SearchModel::textJob, key, result));
+    return nullptr;
+}
+
+void SearchModel::onFetchSurroundingTextFinished()
+{
+    auto* watcher = dynamic_cast<QFutureWatcher<TextJob>*>(sender());
+    if (!watcher || watcher->isCanceled()) {
+        return;
+    }
+    const TextJob job = watcher->result();
+    m_textJobs.remove(job.key);
+    watcher->deleteLater();
+
+    const Results* results = m_results.value(job.key.first);
+    if (!results) {
+        delete job.object;
+        return;
+    }
+    const qsizetype cost = job.object->first.size() + job.object->second.size();
+    m_textCache.insert(job.key, job.object, cost);  // deletes the object when it cannot be held
+
+    const QModelIndex parent = indexOfView(job.key.first);
+    if (parent.isValid() && !results->isEmpty()) {
+        Q_EMIT dataChanged(index(0, 0, parent), index(int(results->size()) - 1, 0, parent));
+    }
 }
 
 } // namespace tesserin

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QByteArray>
+#include <QCache>
 #include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QRectF>
 
 #include <utility>
+
+template<typename T>
+class QFutureWatcher;
 
 namespace tesserin {
 
@@ -40,6 +45,21 @@ public:
 
     // 1-based page and the hit's rectangle in page points.
     using SearchResult = std::pair<int, QRectF>;
+    // The view and the serialised page and rectangle of a hit.
+    using TextCacheKey = std::pair<DocumentView*, QByteArray>;
+    // The matched text and the surrounding text.
+    using TextCacheObject = std::pair<QString, QString>;
+    struct TextJob
+    {
+        TextCacheKey key;
+        TextCacheObject* object = nullptr;  // handed to the cache by the GUI thread
+    };
+
+    // Text jobs in flight at most.
+    static constexpr int maximumTextJobs = 20;
+    // How often one hit's texts are fetched within one search of its view: an entry the cache
+    // evicted is fetched again this often at most, so a list larger than the cache settles.
+    static constexpr int maximumFetchesPerHit = 2;
 
     static SearchModel* instance();
     ~SearchModel() override;
@@ -69,13 +89,31 @@ public:
     QPersistentModelIndex findResult(DocumentView* view, const QPersistentModelIndex& currentResult,
                                      int currentPage, FindDirection direction) const;
 
+    // The cached texts of the hit, or null while they are being fetched (or while too many jobs
+    // run, or once the hit has been fetched maximumFetchesPerHit times in this search); the
+    // caller asks again on dataChanged.
+    const TextCacheObject* fetchSurroundingText(DocumentView* view, const SearchResult& result) const;
+    int numberOfTextJobs() const { return int(m_textJobs.size()); }
+
+private Q_SLOTS:
+    void onFetchSurroundingTextFinished();
+
 private:
     explicit SearchModel(QObject* parent = nullptr);
+
+    static TextCacheKey textCacheKey(DocumentView* view, const SearchResult& result);
+    static TextJob textJob(const TextCacheKey& key, const SearchResult& result);
 
     using Results = QList<SearchResult>;
 
     QList<DocumentView*> m_views;  // ordered by address
     QHash<DocumentView*, Results*> m_results;
+
+    // Fetching is a cache fill, not a change of the model: const callers may start jobs.
+    mutable QCache<TextCacheKey, TextCacheObject> m_textCache;
+    mutable QHash<TextCacheKey, QFutureWatcher<TextJob>*> m_textJobs;
+    // Per view, how often each hit's texts were fetched since its search began.
+    mutable QHash<DocumentView*, QHash<QByteArray, int>> m_fetchCounts;
 };
 
 } // namespace tesserin

@@ -48,6 +48,8 @@ void SearchTask::start(const QList<Model::Page*>& pages, const QString& text, bo
 
     m_wasCanceled = 0;
     m_progress = 0;
+    m_searchableText = -1;
+    m_foundResults = false;
     ++m_generation;
     QThread::start(QThread::InheritPriority);
 }
@@ -73,6 +75,7 @@ void SearchTask::run()
     } else {
         runSequential(orderedPages, generation);
     }
+    findSearchableText();
 
     m_progress = 0;
     Q_EMIT runFinished(generation);
@@ -82,11 +85,32 @@ void SearchTask::report(int i, const QList<QRectF>& results, int generation)
 {
     const int count = m_pages.size();
     const int index = ((m_beginAtPage + i - 1) % count + count) % count;
+    m_foundResults = m_foundResults || !results.isEmpty();
     Q_EMIT resultsReady(index, results, generation);
 
     const int progress = (i * 100 + 100) / count;
     m_progress = progress;
     Q_EMIT progressChanged(progress, generation);
+}
+
+void SearchTask::findSearchableText()
+{
+    if (m_foundResults) {
+        m_searchableText = 1;
+        return;
+    }
+    for (const Model::Page* page : qAsConst(m_pages)) {
+        if (m_wasCanceled.load() != 0) {
+            return;  // unknown
+        }
+        if (!page->cachedText(QRectF(QPointF(), page->size())).isEmpty()) {
+            m_searchableText = 1;
+            return;
+        }
+    }
+    if (m_wasCanceled.load() == 0) {
+        m_searchableText = 0;
+    }
 }
 
 void SearchTask::runSequential(const QList<const Model::Page*>& orderedPages, int generation)

@@ -29,6 +29,12 @@ public:
     int progress() const { return m_progress.load(); }
     // The generation of the current (or last) run.
     int generation() const { return m_generation.load(); }
+    // Whether some page of the last run's pages has text: 1 or 0 once a run has ended without a
+    // cancel, -1 before. A run with hits knows it at once; a run without reads the pages' text on
+    // this thread after the search, so the GUI thread never has to.
+    int searchableText() const { return m_searchableText.load(); }
+    // Forgets the answer, for when the pages are about to change.
+    void forgetSearchableText() { m_searchableText = -1; }
 
     // Only changed by start, while no run is going on.
     QString text() const { return m_text; }
@@ -55,10 +61,13 @@ private:
     void runSequential(const QList<const Model::Page*>& orderedPages, int generation);
     void runParallel(const QList<const Model::Page*>& orderedPages, int generation);
     void report(int i, const QList<QRectF>& results, int generation);
+    void findSearchableText();
 
     std::atomic<int> m_wasCanceled{0};
     std::atomic<int> m_progress{0};
     std::atomic<int> m_generation{0};
+    std::atomic<int> m_searchableText{-1};
+    bool m_foundResults = false;  // run thread only
 
     QList<Model::Page*> m_pages;
     QString m_text;

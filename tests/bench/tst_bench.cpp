@@ -65,6 +65,19 @@ private Q_SLOTS:
                            {QStringLiteral("secondPages"), 1},
                            {QStringLiteral("secondPassHitRate"), 1},
                            {QStringLiteral("failedRenders"), 0}};
+        QTest::newRow("search")
+            << QStringList{QStringLiteral("search"), testsupport::fixturePath(QStringLiteral("search.pdf")),
+                           QStringLiteral("--parallel")}
+            << QStringList{QStringLiteral("searchMs"), QStringLiteral("pagesPerSecond"),
+                           QStringLiteral("firstHitMs"), QStringLiteral("settleMs"),
+                           QStringLiteral("popplerSearchMs")}
+            << QVariantMap{{QStringLiteral("pages"), 2},
+                           {QStringLiteral("hits"), 4},
+                           {QStringLiteral("rowsWithTexts"), 4}};
+        QTest::newRow("search, unreadable file")
+            << QStringList{QStringLiteral("search"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
         QTest::newRow("render, unreadable file")
             << QStringList{QStringLiteral("render"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}

@@ -1,17 +1,23 @@
 #include "reader/view/SearchModel.h"
+#include "reader/view/DocumentView.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <array>
+
 using namespace tesserin;
 
 namespace {
 
-// The model only keys on view addresses here; nothing dereferences them.
-DocumentView* fakeView(quintptr n)
+// Three views ordered by address, as the model orders its rows; views 1 and 2 show search.pdf.
+std::array<DocumentView*, 3> s_views{};
+
+DocumentView* fakeView(int n)
 {
-    return reinterpret_cast<DocumentView*>(n * 64);
+    return s_views.at(n - 1);
 }
 
 QList<QRectF> hits(int count, qreal x = 0)
@@ -23,6 +29,16 @@ QList<QRectF> hits(int count, qreal x = 0)
     return list;
 }
 
+// The first "needle" of search.pdf, shifted by a hair for each further hit so each is its own.
+QList<QRectF> textHits(int count)
+{
+    QList<QRectF> list;
+    for (int i = 0; i < count; ++i) {
+        list.append(QRectF(144 + i * 0.001, 84.452, 43.2, 9.432));
+    }
+    return list;
+}
+
 } // namespace
 
 class tst_SearchModel : public QObject
@@ -30,12 +46,29 @@ class tst_SearchModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        for (DocumentView*& view : s_views) {
+            view = new DocumentView;
+        }
+        std::sort(s_views.begin(), s_views.end(), std::less<DocumentView*>());
+        for (int n = 1; n <= 2; ++n) {
+            QVERIFY(fakeView(n)->open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        qDeleteAll(s_views);
+    }
+
     void cleanup()
     {
-        for (quintptr n = 1; n <= 3; ++n) {
+        for (int n = 1; n <= 3; ++n) {
             SearchModel::instance()->clearResults(fakeView(n));
         }
         QCOMPARE(SearchModel::instance()->rowCount(), 0);
+        QCOMPARE(SearchModel::instance()->numberOfTextJobs(), 0);
     }
 
     void resultsEndUpInPageOrder()
@@ -143,6 +176,86 @@ private Q_SLOTS:
         if (found.isValid()) {
             QCOMPARE(model->viewForIndex(found), view);
         }
+    }
+
+    void viewRolesComeFromTheView()
+    {
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        model->insertResults(view, 1, hits(2));
+        const QModelIndex row = model->indexOfView(view);
+        QCOMPARE(row.data().toString(), view->title());
+        QCOMPARE(row.data(SearchModel::ProgressRole).toInt(), 0);
+        const QModelIndex hit = model->index(1, 0, row);
+        QCOMPARE(hit.data(SearchModel::TextRole).toString(), view->searchText());
+        QCOMPARE(hit.data(SearchModel::MatchCaseRole).toBool(), view->searchMatchCase());
+        QVERIFY(!hit.data(SearchModel::CountRole).isValid());
+        QVERIFY(!model->index(5, 0, row).data(SearchModel::PageRole).isValid());
+    }
+
+    // The first 20 requests start jobs; the rest get empty texts until jobs finish and the rows
+    // are asked again, as a result list does on dataChanged.
+    void textJobsAreBounded()
+    {
+        SearchModel* model = SearchModel::instance();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        DocumentView* view = fakeView(1);
+        model->insertResults(view, 1, textHits(25));
+        const QModelIndex row = model->indexOfView(view);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+        for (int i = 0; i < 25; ++i) {
+            QCOMPARE(model->index(i, 0, row).data(SearchModel::SurroundingTextRole).toString(), QString());
+        }
+        QCOMPARE(model->numberOfTextJobs(), SearchModel::maximumTextJobs);
+
+        int filled = 0;
+        for (int round = 0; round < 100 && filled < 25; ++round) {
+            QTRY_VERIFY(!changed.isEmpty());
+            changed.clear();
+            filled = 0;
+            for (int i = 0; i < 25; ++i) {
+                filled += model->index(i, 0, row).data(SearchModel::MatchedTextRole).toString().isEmpty() ? 0 : 1;
+            }
+        }
+        QCOMPARE(filled, 25);
+        const QModelIndex first = model->index(0, 0, row);
+        QCOMPARE(first.data(SearchModel::MatchedTextRole).toString(), QStringLiteral("needle"));
+        QVERIFY2(first.data(SearchModel::SurroundingTextRole).toString().contains(QStringLiteral("first needle")),
+                 qPrintable(first.data(SearchModel::SurroundingTextRole).toString()));
+        QTRY_COMPARE(model->numberOfTextJobs(), 0);
+    }
+
+    void clearingWaitsForTextJobs()
+    {
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        DocumentView* other = fakeView(2);
+        model->insertResults(view, 1, textHits(15));
+        model->insertResults(other, 1, textHits(5));
+        const QModelIndex row = model->indexOfView(view);
+        for (int i = 0; i < 15; ++i) {
+            model->index(i, 0, row).data(SearchModel::MatchedTextRole);
+        }
+        for (int i = 0; i < 5; ++i) {
+            model->index(i, 0, model->indexOfView(other)).data(SearchModel::MatchedTextRole);
+        }
+        QCOMPARE(model->numberOfTextJobs(), 20);
+
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        model->clearResults(view);
+        QCOMPARE(model->numberOfTextJobs(), 5);  // the other view's jobs go on
+        QVERIFY(!model->indexOfView(view).isValid());
+        QTRY_COMPARE(model->numberOfTextJobs(), 0);
+        for (const QList<QVariant>& arguments : qAsConst(changed)) {
+            QCOMPARE(model->viewForIndex(arguments.first().toModelIndex()), other);
+        }
+
+        // Nothing of the cleared view stayed in the cache: its texts are fetched anew.
+        model->insertResults(view, 1, textHits(1));
+        QVERIFY(!model->fetchSurroundingText(view, SearchModel::SearchResult(1, textHits(1).first())));
+        QCOMPARE(model->numberOfTextJobs(), 1);
+        QVERIFY(model->fetchSurroundingText(other, SearchModel::SearchResult(1, textHits(1).first())));
     }
 };
 

@@ -1,0 +1,208 @@
+#include "bench/SearchBench.h"
+
+#include "bench/BenchSupport.h"
+#include "reader/view/DocumentView.h"
+#include "reader/view/SearchModel.h"
+
+#include "reader/core/Document.h"
+#include "reader/core/Page.h"
+#include "reader/core/PdfDocumentFactory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+// Asks every hit row of the view for its texts, as the result list rebuilds itself.
+struct Consumer
+{
+    int rows = 0;
+    int filled = 0;
+    int rebuilds = 0;
+    bool startedJobs = false;
+
+    void rebuild(tesserin::DocumentView* view)
+    {
+        tesserin::SearchModel* model = tesserin::SearchModel::instance();
+        const QModelIndex parent = model->indexOfView(view);
+        const int jobsBefore = model->numberOfTextJobs();
+        rows = model->rowCount(parent);
+        filled = 0;
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const QString matched = index.data(tesserin::SearchModel::MatchedTextRole).toString();
+            const QString surrounding = index.data(tesserin::SearchModel::SurroundingTextRole).toString();
+            filled += matched.isEmpty() && surrounding.isEmpty() ? 0 : 1;
+        }
+        startedJobs = model->numberOfTextJobs() > jobsBefore;
+        ++rebuilds;
+    }
+};
+
+// pdftotext over the whole file, in milliseconds; -1 when it cannot run.
+double pdftotextMs(const QString& filePath, const QString& outputPath)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (program.isEmpty()) {
+        return -1.0;
+    }
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {filePath, outputPath});
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return -1.0;
+    }
+    return elapsedMs(timer);
+}
+
+} // namespace
+
+int runSearch(const QStringList& arguments)
+{
+    const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--rebuild-ms")};
+    const QString filePath = positionalArgument(arguments, optionsWithValues);
+    if (filePath.isEmpty()) {
+        return fail(QStringLiteral(
+            "usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]"));
+    }
+    const QString word = optionValue(arguments, QStringLiteral("--word"), QStringLiteral("needle"));
+    const bool parallel = hasOption(arguments, QStringLiteral("--parallel"));
+    bool ok = false;
+    const int rebuildMs =
+        optionValue(arguments, QStringLiteral("--rebuild-ms"), QStringLiteral("0")).toInt(&ok);
+    if (!ok || rebuildMs < 0 || word.isEmpty()) {
+        return fail(QStringLiteral("--rebuild-ms needs a count of at least 0 and --word a word"));
+    }
+
+    // The view reads its search mode from the reader settings: a store of our own, never the user's.
+    QTemporaryDir settingsDir;
+    if (!settingsDir.isValid()) {
+        return fail(QStringLiteral("no temporary folder"));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
+                           QStringLiteral("tesserin"));
+        settings.setValue(QStringLiteral("documentView/parallelSearchExecution"), parallel);
+    }
+
+    tesserin::DocumentView view;
+    view.resize(1000, 800);
+    if (!view.open(filePath)) {
+        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    }
+    const int pages = view.numberOfPages();
+    tesserin::SearchModel* model = tesserin::SearchModel::instance();
+
+    Consumer consumer;
+    QTimer rebuildTimer;
+    rebuildTimer.setSingleShot(true);
+    rebuildTimer.setInterval(rebuildMs);
+    QObject::connect(&rebuildTimer, &QTimer::timeout, &view, [&consumer, &view] { consumer.rebuild(&view); });
+    const auto schedule = [&rebuildTimer] {
+        if (!rebuildTimer.isActive()) {
+            rebuildTimer.start();
+        }
+    };
+    // Without the consumer, the search alone: no text job competes for the document.
+    const bool texts = !hasOption(arguments, QStringLiteral("--no-texts"));
+    if (texts) {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &rebuildTimer, schedule);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &rebuildTimer, schedule);
+    }
+
+    QElapsedTimer timer;
+    double firstHitMs = -1.0;
+    double searchMs = -1.0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &view, [&](const QModelIndex& parent) {
+        if (firstHitMs < 0.0 && parent.isValid() && model->viewForIndex(parent) == &view) {
+            firstHitMs = elapsedMs(timer);
+        }
+    });
+    QObject::connect(&view, &tesserin::DocumentView::searchFinished, &view,
+                     [&] { searchMs = elapsedMs(timer); });
+
+    timer.start();
+    view.startSearch(word);
+    // A heartbeat, so that the loop never sleeps past the end.
+    QTimer heartbeat;
+    heartbeat.start(100);
+    bool settled = false;
+    while (!settled && timer.elapsed() < 1800000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settled = searchMs >= 0.0 && !rebuildTimer.isActive() && model->numberOfTextJobs() == 0 &&
+                  !consumer.startedJobs;
+        if (settled && texts && consumer.rows != model->rowCount(model->indexOfView(&view))) {
+            consumer.rebuild(&view); // the rows inserted last have not been asked for yet
+            settled = !consumer.startedJobs;
+        }
+    }
+    const double settleMs = elapsedMs(timer);
+    const qint64 hits = model->rowCount(model->indexOfView(&view));
+    if (!settled) {
+        return fail(QStringLiteral("the model did not settle within 30 minutes"));
+    }
+
+    // Poppler's page search alone, page after page on this thread, for where the time goes.
+    double popplerSearchMs = 0.0;
+    {
+        std::unique_ptr<tesserin::Model::Document> document(
+            tesserin::PdfDocumentFactory::instance()->loadDocument(filePath));
+        if (document) {
+            timer.restart();
+            for (int index = 0; index < document->numberOfPages(); ++index) {
+                std::unique_ptr<tesserin::Model::Page> page(document->page(index));
+                if (page) {
+                    page->search(word, false, false);
+                }
+            }
+            popplerSearchMs = elapsedMs(timer);
+        }
+    }
+
+    const double toTextMs = hasOption(arguments, QStringLiteral("--no-pdftotext"))
+                                ? -1.0
+                                : pdftotextMs(filePath, settingsDir.filePath(QStringLiteral("text.txt")));
+
+    QJsonObject result{
+        {QStringLiteral("command"), QStringLiteral("search")},
+        {QStringLiteral("file"), QFileInfo(filePath).absoluteFilePath()},
+        {QStringLiteral("word"), word},
+        {QStringLiteral("parallel"), parallel},
+        {QStringLiteral("pages"), pages},
+        {QStringLiteral("hits"), hits},
+        {QStringLiteral("hitsPerPage"), pages > 0 ? double(hits) / pages : 0.0},
+        {QStringLiteral("searchMs"), searchMs},
+        {QStringLiteral("pagesPerSecond"), searchMs > 0.0 ? pages * 1000.0 / searchMs : 0.0},
+        {QStringLiteral("firstHitMs"), firstHitMs},
+        {QStringLiteral("settleMs"), settleMs},
+        {QStringLiteral("rebuilds"), consumer.rebuilds},
+        {QStringLiteral("rowsWithTexts"), consumer.filled},
+        {QStringLiteral("popplerSearchMs"), popplerSearchMs},
+        {QStringLiteral("peakMemoryBytes"), peakMemoryBytes()},
+    };
+    if (toTextMs >= 0.0) {
+        result.insert(QStringLiteral("pdftotextMs"), toTextMs);
+        result.insert(QStringLiteral("searchToPdftotext"), toTextMs > 0.0 ? searchMs / toTextMs : 0.0);
+    }
+    printJson(result);
+    return 0;
+}
+
+} // namespace bench

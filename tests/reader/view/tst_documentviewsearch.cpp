@@ -1,0 +1,205 @@
+#include "reader/view/DocumentView.h"
+#include "reader/view/SearchModel.h"
+#include "reader/view/SearchTask.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QGraphicsEffect>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QSettings>
+#include <QSignalSpy>
+
+using namespace tesserin;
+
+namespace {
+
+void setParallelSearch(bool parallel)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
+                       QStringLiteral("tesserin"));
+    settings.setValue(QStringLiteral("documentView/parallelSearchExecution"), parallel);
+}
+
+// The view's highlight of the current hit: the one rectangle item of the scene with an effect.
+QGraphicsRectItem* highlightItem(DocumentView& view)
+{
+    const QList<QGraphicsItem*> items = view.scene()->items();
+    for (QGraphicsItem* item : items) {
+        auto* rectItem = dynamic_cast<QGraphicsRectItem*>(item);
+        if (rectItem && rectItem->graphicsEffect()) {
+            return rectItem;
+        }
+    }
+    return nullptr;
+}
+
+QList<int> firstArguments(const QSignalSpy& spy)
+{
+    QList<int> values;
+    for (const QList<QVariant>& arguments : spy) {
+        values.append(arguments.first().toInt());
+    }
+    return values;
+}
+
+QModelIndex hit(DocumentView& view, int row)
+{
+    SearchModel* model = SearchModel::instance();
+    return model->index(row, 0, model->indexOfView(&view));
+}
+
+} // namespace
+
+// The document view's search operations against real documents.
+class tst_DocumentViewSearch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parallel_data()
+    {
+        QTest::addColumn<bool>("parallel");
+        QTest::newRow("page by page") << false;
+        QTest::newRow("parallel") << true;
+    }
+
+    // The run begins at the current page, wraps to the first, and reports every page with its
+    // progress in that order, in both modes.
+    void pageOrderFromTheCurrentPage_data() { parallel_data(); }
+    void pageOrderFromTheCurrentPage()
+    {
+        QFETCH(bool, parallel);
+        setParallelSearch(parallel);
+        DocumentView view;
+        QVERIFY(view.open(testsupport::fixturePath(QStringLiteral("pages-12.pdf"))));
+        view.jumpToPage(10);
+        QCOMPARE(view.currentPage(), 10);
+
+        SearchModel* model = SearchModel::instance();
+        QList<int> pages;
+        connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent, int first) {
+            if (parent.isValid() && model->viewForIndex(parent) == &view) {
+                pages.append(model->index(first, 0, parent).data(SearchModel::PageRole).toInt());
+            }
+        });
+        QSignalSpy progress(&view, &DocumentView::searchProgressChanged);
+        QSignalSpy finished(&view, &DocumentView::searchFinished);
+        view.startSearch(QStringLiteral("Page"));
+        QTRY_COMPARE(finished.count(), 1);
+        disconnect(model, nullptr, this, nullptr);
+
+        QCOMPARE(pages, QList<int>({10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(firstArguments(progress), QList<int>({8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
+        QCOMPARE(view.searchProgress(), 0);
+        QCOMPARE(hit(view, 0).data(SearchModel::PageRole).toInt(), 1); // kept in page order
+    }
+
+    // A run that ended but whose reports still wait in the event queue when the next search
+    // starts: none of them may reach the model or the signals.
+    void olderRunsLeaveNoTrace_data() { parallel_data(); }
+    void olderRunsLeaveNoTrace()
+    {
+        QFETCH(bool, parallel);
+        setParallelSearch(parallel);
+        DocumentView view;
+        QVERIFY(view.open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        QSignalSpy finished(&view, &DocumentView::searchFinished);
+        QSignalSpy progress(&view, &DocumentView::searchProgressChanged);
+
+        view.startSearch(QStringLiteral("needle"));
+        auto* task = view.findChild<SearchTask*>();
+        QVERIFY(task);
+        QVERIFY(task->wait(30000)); // reported, not yet delivered
+        view.startSearch(QStringLiteral("haystack"));
+        QTRY_COMPARE(finished.count(), 1);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(firstArguments(progress), QList<int>({50, 100}));
+        SearchModel* model = SearchModel::instance();
+        QCOMPARE(model->rowCount(model->indexOfView(&view)), 1);
+        QCOMPARE(hit(view, 0).data(SearchModel::MatchedTextRole).toString(), QString()); // being fetched
+        QTRY_COMPARE(hit(view, 0).data(SearchModel::MatchedTextRole).toString(), QStringLiteral("haystack"));
+    }
+
+    // The first hit at or after the current page is shown as it arrives; stepping moves the
+    // highlight with wrap-around; clearing hides it.
+    void highlightFollowsTheCurrentHit_data() { parallel_data(); }
+    void highlightFollowsTheCurrentHit()
+    {
+        QFETCH(bool, parallel);
+        setParallelSearch(parallel);
+        DocumentView view;
+        QVERIFY(view.open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        QGraphicsRectItem* highlight = highlightItem(view);
+        QVERIFY(highlight);
+        QVERIFY(!highlight->isVisible());
+
+        QSignalSpy finished(&view, &DocumentView::searchFinished);
+        view.startSearch(QStringLiteral("needle"));
+        QTRY_COMPARE(finished.count(), 1);
+        SearchModel* model = SearchModel::instance();
+        QCOMPARE(model->rowCount(model->indexOfView(&view)), 4);
+
+        const auto shows = [&](int row) {
+            return highlight->isVisible() &&
+                   highlight->rect() == hit(view, row).data(SearchModel::RectRole).toRectF();
+        };
+        QVERIFY(shows(0));
+        QCOMPARE(highlight->rect(), QRectF(144, 84.452, 43.2, 9.432));
+
+        const QList<int> steps = {1, 1, 1, 1, -1, -1}; // +1 next, -1 previous
+        const QList<int> rows = {1, 2, 3, 0, 3, 2};
+        for (int i = 0; i < steps.size(); ++i) {
+            if (steps.at(i) > 0) {
+                view.findNext();
+            } else {
+                view.findPrevious();
+            }
+            QVERIFY2(shows(rows.at(i)), qPrintable(QStringLiteral("step %1").arg(i)));
+        }
+
+        view.findResult(hit(view, 1));
+        QVERIFY(shows(1));
+        view.findResult(QModelIndex()); // no page, no rectangle: nothing changes
+        QVERIFY(shows(1));
+
+        view.clearResults();
+        QVERIFY(!highlight->isVisible());
+        view.findNext(); // no hits left
+        QVERIFY(!highlight->isVisible());
+    }
+
+    // The answer comes from the search thread once a run has ended, so asking never reads the
+    // pages on the GUI thread then.
+    void searchableText_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("text, hits") << QStringLiteral("search.pdf") << QStringLiteral("needle") << true;
+        QTest::newRow("text, no hits") << QStringLiteral("search.pdf") << QStringLiteral("zebra") << true;
+        QTest::newRow("images only") << QStringLiteral("image-only.pdf") << QStringLiteral("zebra") << false;
+    }
+
+    void searchableText()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, word);
+        QFETCH(bool, expected);
+        setParallelSearch(false);
+        DocumentView view;
+        QVERIFY(view.open(testsupport::fixturePath(fixture)));
+        QCOMPARE(view.hasSearchableText(), expected); // read here: a small document
+
+        QSignalSpy finished(&view, &DocumentView::searchFinished);
+        view.startSearch(word);
+        QTRY_COMPARE(finished.count(), 1);
+        auto* task = view.findChild<SearchTask*>();
+        QCOMPARE(task->searchableText(), expected ? 1 : 0);
+        QCOMPARE(view.hasSearchableText(), expected);
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_DocumentViewSearch)
+#include "tst_documentviewsearch.moc"
