@@ -76,6 +76,12 @@ void saveRecentFiles(const QStringList& list)
     for (const QString& path : list) {
         array.append(path);
     }
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    // The data sits in the device's buffer until it is flushed, and an error of that final
+    // flush does not stop commit() from renaming a cut-off file over the list: flush first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }

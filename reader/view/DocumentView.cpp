@@ -1090,6 +1090,12 @@ bool DocumentView::save(const QString& filePath, bool withChanges)
             return false;
         }
     }
+    // An error while the last buffered block is written does not stop commit() from renaming a
+    // cut-off copy into place: flush first and give up on failure.
+    if (!target.flush()) {
+        target.cancelWriting();
+        return false;
+    }
     if (!target.commit()) {
         return false;
     }

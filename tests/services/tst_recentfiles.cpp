@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <unistd.h>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -115,19 +117,29 @@ private Q_SLOTS:
         QCOMPARE(loadRecentFiles(), QStringList(QStringLiteral("/docs/a.pdf")));
     }
 
-    // A file that cannot be written keeps its old content (it is never truncated first).
-    void unwritableFileKeepsContent()
+    // A file that cannot be written keeps its old content: it is never truncated first. The
+    // write is made to fail half-way with a file-size limit, which holds for root too.
+    void failedWriteKeepsContent()
     {
-        if (::geteuid() == 0) {
-            QSKIP("root writes into read-only folders");
+        for (const QString& path : paths(10, QStringLiteral("/a/rather/long/folder/name/to/fill/the/file/doc"))) {
+            addRecentFile(path);
         }
-        addRecentFile(QStringLiteral("/docs/kept.pdf"));
         const QByteArray before = readFile();
-        const QString folder = QFileInfo(recentFilesFilePath()).absolutePath();
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(before.size() > 400);
+
+        struct rlimit previous;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        struct rlimit limit = previous;
+        limit.rlim_cur = 200;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         addRecentFile(QStringLiteral("/docs/lost.pdf"));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+
         QCOMPARE(readFile(), before);
+        QCOMPARE(loadRecentFiles().size(), 10);
+        QVERIFY(!loadRecentFiles().contains(QStringLiteral("/docs/lost.pdf")));
     }
 };
 
