@@ -1,5 +1,6 @@
 #include "reader/core/PdfDocument.h"
 
+#include "reader/core/DestinationFraction.h"
 #include "reader/core/PdfPage.h"
 
 #include <QAbstractTableModel>
@@ -90,11 +91,6 @@ private:
     QList<Poppler::FontInfo> m_fonts;
 };
 
-qreal clampedOrNaN(bool change, double value)
-{
-    return change ? std::clamp(value, 0.0, 1.0) : std::numeric_limits<qreal>::quiet_NaN();
-}
-
 // Called with the document mutex held; pageCount is read once by the caller.
 Outline convertOutline(const QVector<Poppler::OutlineItem>& items, int pageCount)
 {
@@ -111,8 +107,8 @@ Outline convertOutline(const QVector<Poppler::OutlineItem>& items, int pageCount
                 page = pageCount;
             }
             section.link.page = std::max(page, 1);
-            section.link.left = clampedOrNaN(destination->isChangeLeft(), destination->left());
-            section.link.top = clampedOrNaN(destination->isChangeTop(), destination->top());
+            section.link.left = destinationFraction(destination->isChangeLeft(), destination->left());
+            section.link.top = destinationFraction(destination->isChangeTop(), destination->top());
             if (!item.externalFileName().isEmpty()) {
                 section.link.urlOrFileName = item.externalFileName();
             } else if (!item.uri().isEmpty()) {

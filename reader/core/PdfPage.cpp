@@ -1,5 +1,6 @@
 #include "reader/core/PdfPage.h"
 
+#include "reader/core/DestinationFraction.h"
 #include "reader/core/Link.h"
 #include "reader/core/TextBoxCache.h"
 
@@ -16,11 +17,6 @@ namespace tesserin {
 namespace Model {
 
 namespace {
-
-qreal clampedOrNaN(bool change, double value)
-{
-    return change ? std::clamp(value, 0.0, 1.0) : std::numeric_limits<qreal>::quiet_NaN();
-}
 
 Poppler::Page::Rotation popplerRotation(Rotation rotation)
 {
@@ -53,8 +49,8 @@ Link* convertLink(const Poppler::Link& popplerLink)
         if (gotoLink.isExternal()) {
             return new Link(boundary, gotoLink.fileName(), page);
         }
-        return new Link(boundary, page, clampedOrNaN(destination.isChangeLeft(), destination.left()),
-                        clampedOrNaN(destination.isChangeTop(), destination.top()));
+        return new Link(boundary, page, destinationFraction(destination.isChangeLeft(), destination.left()),
+                        destinationFraction(destination.isChangeTop(), destination.top()));
     }
     case Poppler::Link::Browse:
         return new Link(boundary, static_cast<const Poppler::LinkBrowse&>(popplerLink).url());
