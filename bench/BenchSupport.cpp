@@ -61,7 +61,7 @@ qint64 peakMemoryBytes()
     if (getrusage(RUSAGE_SELF, &usage) != 0) {
         return -1;
     }
-    return qint64(usage.ru_maxrss) * 1024;  // Linux reports KiB
+    return qint64(usage.ru_maxrss) * 1024; // Linux reports KiB
 }
 
 qint64 currentMemoryBytes()

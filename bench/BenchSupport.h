@@ -26,7 +26,8 @@ void printJson(const QJsonObject& object);
 int fail(const QString& message);
 
 // The value after option in arguments ("--dpi 150"), or defaultValue.
-QString optionValue(const QStringList& arguments, const QString& option, const QString& defaultValue = QString());
+QString optionValue(const QStringList& arguments, const QString& option,
+                    const QString& defaultValue = QString());
 bool hasOption(const QStringList& arguments, const QString& option);
 // The first argument that is neither an option nor an option's value.
 QString positionalArgument(const QStringList& arguments, const QStringList& optionsWithValues);

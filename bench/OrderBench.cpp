@@ -98,7 +98,8 @@ int runOrder(const QStringList& arguments)
         int found = 0;
         timer.start();
         for (const QPointF& point : points) {
-            found += tesserin::readingOrderIndexAt(densestOrder, tesserin::RotateBy0, itemTransform, point, true) >= 0;
+            found += tesserin::readingOrderIndexAt(densestOrder, tesserin::RotateBy0, itemTransform, point,
+                                                   true) >= 0;
         }
         hitTestUs = elapsedMs(timer) * 1000.0 / kHitTests;
         Q_UNUSED(found);

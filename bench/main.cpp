@@ -20,7 +20,8 @@ static const bench::Command kCommands[] = {
     {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
     {"startup", "FILE [--runs N]", runStartupBench},
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
-    {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]", bench::runSearch},
+    {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]",
+     bench::runSearch},
     {nullptr, nullptr, nullptr},
 };
 

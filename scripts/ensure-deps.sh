@@ -4,9 +4,9 @@
 set -euo pipefail
 
 PAGEMOOR_PACKAGES=(
-    g++ cmake ninja-build ccache pkg-config
+    g++ cmake ninja-build ccache pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-    libpoppler-qt6-dev libpoppler-private-dev poppler-utils
+    libpoppler-qt6-dev libpoppler-private-dev poppler-utils poppler-data
     libspdlog-dev qpdf python3
     fonts-urw-base35 fonts-dejavu-core
 )

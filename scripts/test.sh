@@ -6,6 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/ensure-deps.sh"
 
+"$root/scripts/check-format.sh"
+
 jobs="$(nproc)"
 run_suite() {
     local build_dir="$1"

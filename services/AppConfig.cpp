@@ -17,9 +17,9 @@ AppConfig* AppConfig::instance()
 }
 
 AppConfig::AppConfig(QObject* parent)
-    : QObject(parent),
-      m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                               QCoreApplication::applicationName(), this))
+    : QObject(parent), m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                                QCoreApplication::organizationName(),
+                                                QCoreApplication::applicationName(), this))
 {
     m_settings->setFallbacksEnabled(false);
 }

@@ -25,7 +25,8 @@ void initializeAppServices()
     IKSVLogConfig::InitializeLogConfig(appLogFolder().toStdString());
     logInfo(QStringLiteral("Program startup: initialization in progress..."));
 
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/img/icons/%1").arg(ProductConstants::APP_ICON_FILE)));
+    QGuiApplication::setWindowIcon(
+        QIcon(QStringLiteral(":/img/icons/%1").arg(ProductConstants::APP_ICON_FILE)));
 
     const std::shared_ptr<IKSVProductMeta> productMeta =
         IKSVProductMeta::MallocProductMeta(ProductConstants::PRODUCT_META_ID.toStdString());
@@ -97,8 +98,8 @@ void removeOldLogFiles()
         return;
     }
     const QDateTime cutOff = QDateTime::currentDateTime().addMonths(-1);
-    const QFileInfoList entries = logDir.entryInfoList({QStringLiteral("*.log")},
-                                                       QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList entries =
+        logDir.entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         if (entry.fileTime(QFileDevice::FileModificationTime) < cutOff) {
             QFile::remove(entry.absoluteFilePath());

@@ -35,8 +35,9 @@ QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const Q
     QString location;
     if (context.file) {
         // Both parts in one pass: a file name holding "%1" must not swallow the line number.
-        location = QStringLiteral(" (%1:%2)")
-                       .arg(QFileInfo(QString::fromUtf8(context.file)).fileName(), QString::number(context.line));
+        location =
+            QStringLiteral(" (%1:%2)")
+                .arg(QFileInfo(QString::fromUtf8(context.file)).fileName(), QString::number(context.line));
     }
     // One pass, so that a "%1" inside the message stays as it is.
     return QStringLiteral("[%1]%2 %3").arg(levelName(type), location, message);

@@ -5,12 +5,15 @@
 QMessageBox::StandardButton NativeMessageBox::information(QWidget* parent, const QString& title,
                                                           const QString& text)
 {
-    return QMessageBox::information(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
+    return QMessageBox::information(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok),
+                                    QMessageBox::NoButton);
 }
 
-QMessageBox::StandardButton NativeMessageBox::warning(QWidget* parent, const QString& title, const QString& text)
+QMessageBox::StandardButton NativeMessageBox::warning(QWidget* parent, const QString& title,
+                                                      const QString& text)
 {
-    return QMessageBox::warning(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
+    return QMessageBox::warning(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok),
+                                QMessageBox::NoButton);
 }
 
 void NativeMessageBox::show(QWidget* parent, Kind kind)
@@ -36,11 +39,14 @@ void NativeMessageBox::show(QWidget* parent, Kind kind)
         break;
     }
 
-    const QString translatedTitle = *title ? QCoreApplication::translate("NativeMessageBox", title) : QString();
+    const QString translatedTitle =
+        *title ? QCoreApplication::translate("NativeMessageBox", title) : QString();
     const QString translatedText = *text ? QCoreApplication::translate("NativeMessageBox", text) : QString();
     if (kind == NoImagesToExtract) {
-        QMessageBox::information(parent, translatedTitle, translatedText, QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
+        QMessageBox::information(parent, translatedTitle, translatedText,
+                                 QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
     } else {
-        QMessageBox::warning(parent, translatedTitle, translatedText, QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
+        QMessageBox::warning(parent, translatedTitle, translatedText,
+                             QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
     }
 }

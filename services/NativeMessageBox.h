@@ -18,7 +18,8 @@ public:
         NoImagesToExtract = 3
     };
 
-    static QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text);
+    static QMessageBox::StandardButton information(QWidget* parent, const QString& title,
+                                                   const QString& text);
     static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text);
     // One of the fixed messages, translated in the context "NativeMessageBox".
     static void show(QWidget* parent, Kind kind);

@@ -12,10 +12,10 @@ namespace Model {
 // address, a file to launch (page -1) or another document (its target page).
 struct Link
 {
-    QPainterPath boundary;  // normalised page coordinates; empty in outline entries
-    int page = -1;          // 1-based target page, -1 when the target has no page
-    qreal left = std::numeric_limits<qreal>::quiet_NaN();  // fraction of the width, NaN keeps the position
-    qreal top = std::numeric_limits<qreal>::quiet_NaN();   // fraction of the height, NaN keeps the position
+    QPainterPath boundary; // normalised page coordinates; empty in outline entries
+    int page = -1;         // 1-based target page, -1 when the target has no page
+    qreal left = std::numeric_limits<qreal>::quiet_NaN(); // fraction of the width, NaN keeps the position
+    qreal top = std::numeric_limits<qreal>::quiet_NaN();  // fraction of the height, NaN keeps the position
     QString urlOrFileName;
 
     Link() = default;

@@ -29,8 +29,8 @@ Settings* Settings::instance()
     if (!s_instance) {
         // Pool threads read the cached members without a lock; that is only sound when they were
         // filled on the GUI thread before any task could run.
-        Q_ASSERT(QCoreApplication::instance()
-                 && QThread::currentThread() == QCoreApplication::instance()->thread());
+        Q_ASSERT(QCoreApplication::instance() &&
+                 QThread::currentThread() == QCoreApplication::instance()->thread());
 
         s_instance = new Settings(QCoreApplication::instance());
         s_instance->m_settings->sync();
@@ -44,9 +44,7 @@ Settings::Settings(QObject* parent)
     : QObject(parent),
       m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
                                QStringLiteral("tesserin"), this)),
-      m_pageItem(m_settings),
-      m_presentationView(m_settings),
-      m_documentView(m_settings),
+      m_pageItem(m_settings), m_presentationView(m_settings), m_documentView(m_settings),
       m_mainWindow(m_settings)
 {
 }
@@ -97,14 +95,16 @@ void Settings::PageItem::sync()
     decorateFormFields = m_settings->value(QStringLiteral("pageItem/decorateFormFields"), false).toBool();
     backgroundColor = qvariant_cast<QColor>(
         m_settings->value(QStringLiteral("pageItem/backgroundColor"), QColor(Qt::darkGray)));
-    paperColor = qvariant_cast<QColor>(m_settings->value(QStringLiteral("pageItem/paperColor"), QColor(Qt::white)));
-    highlightColor =
-        qvariant_cast<QColor>(m_settings->value(QStringLiteral("pageItem/highlightColor"), QColor(Qt::yellow)));
+    paperColor =
+        qvariant_cast<QColor>(m_settings->value(QStringLiteral("pageItem/paperColor"), QColor(Qt::white)));
+    highlightColor = qvariant_cast<QColor>(
+        m_settings->value(QStringLiteral("pageItem/highlightColor"), QColor(Qt::yellow)));
 }
 
 QColor Settings::PageItem::annotationColor() const
 {
-    return qvariant_cast<QColor>(m_settings->value(QStringLiteral("pageItem/annotationColor"), QColor(Qt::yellow)));
+    return qvariant_cast<QColor>(
+        m_settings->value(QStringLiteral("pageItem/annotationColor"), QColor(Qt::yellow)));
 }
 
 bool Settings::PageItem::annotationOverlay() const
@@ -156,7 +156,8 @@ int Settings::PresentationView::screen() const
 
 QColor Settings::PresentationView::backgroundColor() const
 {
-    return qvariant_cast<QColor>(m_settings->value(QStringLiteral("presentationView/backgroundColor"), QColor()));
+    return qvariant_cast<QColor>(
+        m_settings->value(QStringLiteral("presentationView/backgroundColor"), QColor()));
 }
 
 // DocumentView
@@ -291,7 +292,8 @@ bool Settings::DocumentView::trimMargins() const
 
 CompositionMode Settings::DocumentView::compositionMode() const
 {
-    return static_cast<CompositionMode>(m_settings->value(QStringLiteral("documentView/compositionMode"), 0).toInt());
+    return static_cast<CompositionMode>(
+        m_settings->value(QStringLiteral("documentView/compositionMode"), 0).toInt());
 }
 
 Qt::KeyboardModifiers Settings::DocumentView::zoomModifiers() const

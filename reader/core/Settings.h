@@ -27,7 +27,7 @@ public:
     public:
         void sync();
 
-        int cacheSize = 131072;  // KiB
+        int cacheSize = 131072; // KiB
         bool useTiling = false;
         int tileSize = 1024;
         QIcon errorIcon;

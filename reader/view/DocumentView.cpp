@@ -2094,7 +2094,7 @@ void DocumentView::cancelSearch()
 void DocumentView::clearResults()
 {
     if (!searchTask->isRunning()) {
-        searchTask->forgetSearchableText();  // the pages may be about to change
+        searchTask->forgetSearchableText(); // the pages may be about to change
     }
     s_searchModel->clearResults(this);
     currentResult = QPersistentModelIndex();

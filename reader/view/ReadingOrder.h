@@ -28,9 +28,9 @@ struct ReadingOrderLine
 // item's coordinates of the moment, so the order and selection indices never change with zoom.
 struct ReadingOrder
 {
-    QList<Model::Character> orderedCharacters;  // boxes in page points, as the page reports them
+    QList<Model::Character> orderedCharacters; // boxes in page points, as the page reports them
     QList<ReadingOrderLine> lines;
-    QList<QRectF> columns;  // empty, one (no split) or two (left and right column)
+    QList<QRectF> columns; // empty, one (no split) or two (left and right column)
     bool valid = false;
 
     void clear()

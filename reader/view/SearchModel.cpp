@@ -63,7 +63,8 @@ QModelIndex SearchModel::index(int row, int column, const QModelIndex& parent) c
         return QModelIndex();
     }
     if (parent.isValid()) {
-        return parent.row() < m_views.size() ? createIndex(row, column, m_views.at(parent.row())) : QModelIndex();
+        return parent.row() < m_views.size() ? createIndex(row, column, m_views.at(parent.row()))
+                                             : QModelIndex();
     }
     return createIndex(row, column);
 }
@@ -285,7 +286,8 @@ QPersistentModelIndex SearchModel::findResult(DocumentView* view, const QPersist
 
     int row = 0;
     if (currentResult.isValid()) {
-        row = direction == FindPrevious ? (currentResult.row() + count - 1) % count : (currentResult.row() + 1) % count;
+        row = direction == FindPrevious ? (currentResult.row() + count - 1) % count
+                                        : (currentResult.row() + 1) % count;
     } else if (direction == FindPrevious) {
         const auto position = std::upper_bound(results->begin(), results->end(), currentPage, lessPage);
         row = position == results->begin() ? count - 1 : int(position - results->begin()) - 1;
@@ -353,7 +355,7 @@ void SearchModel::onFetchSurroundingTextFinished()
         return;
     }
     const qsizetype cost = job.object->first.size() + job.object->second.size();
-    m_textCache.insert(job.key, job.object, cost);  // deletes the object when it cannot be held
+    m_textCache.insert(job.key, job.object, cost); // deletes the object when it cannot be held
 
     const QModelIndex parent = indexOfView(job.key.first);
     if (parent.isValid() && !results->isEmpty()) {

@@ -10,8 +10,7 @@
 
 #include <utility>
 
-template<typename T>
-class QFutureWatcher;
+template <typename T> class QFutureWatcher;
 
 namespace tesserin {
 
@@ -26,7 +25,7 @@ class SearchModel : public QAbstractItemModel
 public:
     enum Role
     {
-        CountRole = Qt::UserRole + 1,  // 257
+        CountRole = Qt::UserRole + 1, // 257
         ProgressRole,
         PageRole,
         RectRole,
@@ -34,7 +33,7 @@ public:
         MatchCaseRole,
         WholeWordsRole,
         MatchedTextRole,
-        SurroundingTextRole  // 265
+        SurroundingTextRole // 265
     };
 
     enum FindDirection
@@ -52,7 +51,7 @@ public:
     struct TextJob
     {
         TextCacheKey key;
-        TextCacheObject* object = nullptr;  // handed to the cache by the GUI thread
+        TextCacheObject* object = nullptr; // handed to the cache by the GUI thread
     };
 
     // Text jobs in flight at most.
@@ -106,7 +105,7 @@ private:
 
     using Results = QList<SearchResult>;
 
-    QList<DocumentView*> m_views;  // ordered by address
+    QList<DocumentView*> m_views; // ordered by address
     QHash<DocumentView*, Results*> m_results;
 
     // Fetching is a cache fill, not a change of the model: const callers may start jobs.

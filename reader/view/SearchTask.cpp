@@ -17,14 +17,15 @@ struct Search
     bool matchCase;
     bool wholeWords;
 
-    QList<QRectF> operator()(const Model::Page* page) const { return page->search(text, matchCase, wholeWords); }
+    QList<QRectF> operator()(const Model::Page* page) const
+    {
+        return page->search(text, matchCase, wholeWords);
+    }
 };
 
 } // namespace
 
-SearchTask::SearchTask(QObject* parent) : QThread(parent)
-{
-}
+SearchTask::SearchTask(QObject* parent) : QThread(parent) {}
 
 SearchTask::~SearchTask()
 {
@@ -101,7 +102,7 @@ void SearchTask::findSearchableText()
     }
     for (const Model::Page* page : qAsConst(m_pages)) {
         if (m_wasCanceled.load() != 0) {
-            return;  // unknown
+            return; // unknown
         }
         if (!page->cachedText(QRectF(QPointF(), page->size())).isEmpty()) {
             m_searchableText = 1;
@@ -125,8 +126,8 @@ void SearchTask::runSequential(const QList<const Model::Page*>& orderedPages, in
 
 void SearchTask::runParallel(const QList<const Model::Page*>& orderedPages, int generation)
 {
-    QFuture<QList<QRectF>> future =
-        QtConcurrent::mapped(QThreadPool::globalInstance(), orderedPages, Search{m_text, m_matchCase, m_wholeWords});
+    QFuture<QList<QRectF>> future = QtConcurrent::mapped(QThreadPool::globalInstance(), orderedPages,
+                                                         Search{m_text, m_matchCase, m_wholeWords});
 
     for (int i = 0; i < orderedPages.size(); ++i) {
         if (m_wasCanceled.load() != 0) {

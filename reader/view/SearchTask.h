@@ -43,8 +43,8 @@ public:
 
 public Q_SLOTS:
     // The caller cancels and waits for the previous run first; 1 <= beginAtPage <= pages.size().
-    void start(const QList<tesserin::Model::Page*>& pages, const QString& text, bool matchCase, bool wholeWords,
-               int beginAtPage = 1, bool parallelExecution = false);
+    void start(const QList<tesserin::Model::Page*>& pages, const QString& text, bool matchCase,
+               bool wholeWords, int beginAtPage = 1, bool parallelExecution = false);
     void cancel();
 
 Q_SIGNALS:
@@ -67,7 +67,7 @@ private:
     std::atomic<int> m_progress{0};
     std::atomic<int> m_generation{0};
     std::atomic<int> m_searchableText{-1};
-    bool m_foundResults = false;  // run thread only
+    bool m_foundResults = false; // run thread only
 
     QList<Model::Page*> m_pages;
     QString m_text;

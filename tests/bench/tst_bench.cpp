@@ -38,12 +38,12 @@ private Q_SLOTS:
             << QVariantMap{{QStringLiteral("pages"), 3},
                            {QStringLiteral("documentPages"), 12},
                            {QStringLiteral("searchMatches"), 3}};
-        QTest::newRow("order")
-            << QStringList{QStringLiteral("order"), testsupport::fixturePath(QStringLiteral("two-column.pdf"))}
-            << QStringList{QStringLiteral("orderMedianMs"), QStringLiteral("orderWorstMs"),
-                           QStringLiteral("extractMedianMs"), QStringLiteral("hitTestUs"),
-                           QStringLiteral("orderMedianMsPerThousandCharacters")}
-            << QVariantMap{{QStringLiteral("pages"), 1}};
+        QTest::newRow("order") << QStringList{QStringLiteral("order"),
+                                              testsupport::fixturePath(QStringLiteral("two-column.pdf"))}
+                               << QStringList{QStringLiteral("orderMedianMs"), QStringLiteral("orderWorstMs"),
+                                              QStringLiteral("extractMedianMs"), QStringLiteral("hitTestUs"),
+                                              QStringLiteral("orderMedianMsPerThousandCharacters")}
+                               << QVariantMap{{QStringLiteral("pages"), 1}};
         QTest::newRow("core, unreadable file")
             << QStringList{QStringLiteral("core"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
@@ -57,23 +57,23 @@ private Q_SLOTS:
                            testsupport::temporaryHome() + QStringLiteral("/png"),
                            QStringLiteral("--second"),
                            testsupport::fixturePath(QStringLiteral("pages-1.pdf"))}
-            << QStringList{QStringLiteral("totalMs"),       QStringLiteral("pagesPerSecond"),
-                           QStringLiteral("firstPageMs"),   QStringLiteral("secondPassMs"),
-                           QStringLiteral("secondAloneMs"), QStringLiteral("bothMs"),
+            << QStringList{QStringLiteral("totalMs"),        QStringLiteral("pagesPerSecond"),
+                           QStringLiteral("firstPageMs"),    QStringLiteral("secondPassMs"),
+                           QStringLiteral("secondAloneMs"),  QStringLiteral("bothMs"),
                            QStringLiteral("peakMemoryBytes")}
             << QVariantMap{{QStringLiteral("pages"), 8},
                            {QStringLiteral("secondPages"), 1},
                            {QStringLiteral("secondPassHitRate"), 1},
                            {QStringLiteral("failedRenders"), 0}};
-        QTest::newRow("search")
-            << QStringList{QStringLiteral("search"), testsupport::fixturePath(QStringLiteral("search.pdf")),
-                           QStringLiteral("--parallel")}
-            << QStringList{QStringLiteral("searchMs"), QStringLiteral("pagesPerSecond"),
-                           QStringLiteral("firstHitMs"), QStringLiteral("settleMs"),
-                           QStringLiteral("popplerSearchMs")}
-            << QVariantMap{{QStringLiteral("pages"), 2},
-                           {QStringLiteral("hits"), 4},
-                           {QStringLiteral("rowsWithTexts"), 4}};
+        QTest::newRow("search") << QStringList{QStringLiteral("search"),
+                                               testsupport::fixturePath(QStringLiteral("search.pdf")),
+                                               QStringLiteral("--parallel")}
+                                << QStringList{QStringLiteral("searchMs"), QStringLiteral("pagesPerSecond"),
+                                               QStringLiteral("firstHitMs"), QStringLiteral("settleMs"),
+                                               QStringLiteral("popplerSearchMs")}
+                                << QVariantMap{{QStringLiteral("pages"), 2},
+                                               {QStringLiteral("hits"), 4},
+                                               {QStringLiteral("rowsWithTexts"), 4}};
         QTest::newRow("search, unreadable file")
             << QStringList{QStringLiteral("search"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}

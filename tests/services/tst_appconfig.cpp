@@ -28,7 +28,7 @@ private Q_SLOTS:
         AppConfig* config = AppConfig::instance();
         config->setLastOpenPath(QStringLiteral("/srv/documents"));
         config->setLastSavePath(QStringLiteral("/srv/exports"));
-        config->setLanguage(9);  // no clamping here
+        config->setLanguage(9); // no clamping here
         QCOMPARE(config->lastOpenPath(), QStringLiteral("/srv/documents"));
         QCOMPARE(config->language(), 9);
 

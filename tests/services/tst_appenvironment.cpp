@@ -17,7 +17,7 @@ void touch(const QString& path, const QDateTime& modified)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("x");
-    file.flush();  // a later flush on close would move the time again
+    file.flush(); // a later flush on close would move the time again
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
@@ -90,14 +90,15 @@ private Q_SLOTS:
         shutdownAppEnvironment();
         QVERIFY(!AppEnvironment::instance());
         QVERIFY(!IKSVSentryService::IsRunning());
-        qWarning("after shutdown");  // back at Qt's own handler
+        qWarning("after shutdown"); // back at Qt's own handler
 
         const QString logFile = QString::fromStdString(IKSVLogConfig::CurrentLogFile());
         QVERIFY(logFile.startsWith(appLogFolder()));
         QVERIFY(logFile.endsWith(QLatin1String(".log")));
         QFile file(logFile);
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(lines.size() >= 3);
         QVERIFY(lines.first().endsWith(QLatin1String("Program startup: initialization in progress...")));
         QVERIFY(lines.at(1).endsWith(QLatin1String("a warning while running")));

@@ -41,10 +41,7 @@ class tst_Logging : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(IKSVLogConfig::InitializeLogConfig(appLogFolder().toStdString()));
-    }
+    void initTestCase() { QVERIFY(IKSVLogConfig::InitializeLogConfig(appLogFolder().toStdString())); }
 
     void formatLogLine_data()
     {
@@ -54,17 +51,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QByteArray source("/src/reader/view/pageitem.cpp");
-        QTest::newRow("debug") << int(QtDebugMsg) << source << "m" << "[Debug] (pageitem.cpp:120) m";
-        QTest::newRow("info") << int(QtInfoMsg) << source << "m" << "[Info] (pageitem.cpp:120) m";
-        QTest::newRow("warning") << int(QtWarningMsg) << source << "m" << "[Warning] (pageitem.cpp:120) m";
-        QTest::newRow("critical") << int(QtCriticalMsg) << source << "m" << "[Critical] (pageitem.cpp:120) m";
-        QTest::newRow("fatal") << int(QtFatalMsg) << source << "m" << "[Fatal] (pageitem.cpp:120) m";
-        QTest::newRow("no location") << int(QtWarningMsg) << QByteArray() << "m" << "[Warning] m";
+        QTest::newRow("debug") << int(QtDebugMsg) << source << "m"
+                               << "[Debug] (pageitem.cpp:120) m";
+        QTest::newRow("info") << int(QtInfoMsg) << source << "m"
+                              << "[Info] (pageitem.cpp:120) m";
+        QTest::newRow("warning") << int(QtWarningMsg) << source << "m"
+                                 << "[Warning] (pageitem.cpp:120) m";
+        QTest::newRow("critical") << int(QtCriticalMsg) << source << "m"
+                                  << "[Critical] (pageitem.cpp:120) m";
+        QTest::newRow("fatal") << int(QtFatalMsg) << source << "m"
+                               << "[Fatal] (pageitem.cpp:120) m";
+        QTest::newRow("no location") << int(QtWarningMsg) << QByteArray() << "m"
+                                     << "[Warning] m";
         QTest::newRow("placeholder in message") << int(QtInfoMsg) << QByteArray() << "100%1 done"
                                                 << "[Info] 100%1 done";
         QTest::newRow("placeholder in file name") << int(QtInfoMsg) << QByteArray("/x/a%1.cpp") << "m"
                                                   << "[Info] (a%1.cpp:120) m";
-        QTest::newRow("unknown type") << 42 << QByteArray() << "m" << "[] m";
+        QTest::newRow("unknown type") << 42 << QByteArray() << "m"
+                                      << "[] m";
     }
 
     void formatLogLine()
@@ -81,9 +85,10 @@ private Q_SLOTS:
     {
         s_sent.clear();
         LogLine(recordingSink) << "Open file:" << QStringLiteral("/home/a b/x.pdf");
-        LogLine(recordingSink) << "Launch module:" << QStringLiteral("djvu") << "file:" << QStringLiteral("/d.djvu");
+        LogLine(recordingSink) << "Launch module:" << QStringLiteral("djvu")
+                               << "file:" << QStringLiteral("/d.djvu");
         LogLine(recordingSink) << "Bookmark added:" << QStringLiteral("x.pdf") << "page" << 12;
-        LogLine(recordingSink) << "  " << QString();  // only white space: nothing is sent
+        LogLine(recordingSink) << "  " << QString(); // only white space: nothing is sent
         LogLine(nullptr) << "dropped";
         QCOMPARE(s_sent, QStringList({QStringLiteral("Open file:/home/a b/x.pdf"),
                                       QStringLiteral("Launch module:djvu file:/d.djvu"),
@@ -110,7 +115,8 @@ private Q_SLOTS:
         };
         QVERIFY(find(QStringLiteral("routed info")).contains(QLatin1String("[info]")));
         QVERIFY(find(QStringLiteral("routed warning")).contains(QLatin1String("[warning]")));
-        QVERIFY(find(QStringLiteral("routed warning")).contains(QLatin1String("[Warning] (tst_logging.cpp:")));
+        QVERIFY(
+            find(QStringLiteral("routed warning")).contains(QLatin1String("[Warning] (tst_logging.cpp:")));
         QVERIFY(find(QStringLiteral("routed critical")).contains(QLatin1String("[critical]")));
         QVERIFY(find(QStringLiteral("not routed")).isEmpty());
     }
@@ -126,7 +132,8 @@ private Q_SLOTS:
         std::atomic<int> raised{0};
         IKSVLogConfig::SetWriteObserver([&raised](const std::string&) {
             if (raised++ == 0) {
-                messageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("raised by the log library"));
+                messageHandler(QtWarningMsg, QMessageLogContext(),
+                               QStringLiteral("raised by the log library"));
             }
         });
         qInfo("outer message");

@@ -42,14 +42,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("icon");
 
-        QTest::newRow("file not found") << 0 << "Open Failed" << "File does not exist." << int(QMessageBox::Warning);
-        QTest::newRow("open failed") << 1 << "Open Failed" << "Unable to open the document."
-                                     << int(QMessageBox::Warning);
-        QTest::newRow("unsupported") << 2 << "Unsupported Format" << "No document plugin can open this file."
-                                     << int(QMessageBox::Warning);
-        QTest::newRow("no images") << 3 << "Extract Images" << "No images to extract."
-                                   << int(QMessageBox::Information);
-        QTest::newRow("out of range") << 7 << "" << "" << int(QMessageBox::Warning);
+        QTest::newRow("file not found") << 0 << "Open Failed"
+                                        << "File does not exist." << int(QMessageBox::Warning);
+        QTest::newRow("open failed") << 1 << "Open Failed"
+                                     << "Unable to open the document." << int(QMessageBox::Warning);
+        QTest::newRow("unsupported") << 2 << "Unsupported Format"
+                                     << "No document plugin can open this file." << int(QMessageBox::Warning);
+        QTest::newRow("no images") << 3 << "Extract Images"
+                                   << "No images to extract." << int(QMessageBox::Information);
+        QTest::newRow("out of range") << 7 << ""
+                                      << "" << int(QMessageBox::Warning);
     }
 
     void fixedMessages()
@@ -83,8 +85,9 @@ private Q_SLOTS:
             seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
             box->button(QMessageBox::Ok)->click();
         });
-        QCOMPARE(NativeMessageBox::information(nullptr, QStringLiteral("Search"), QStringLiteral("No match.")),
-                 QMessageBox::Ok);
+        QCOMPARE(
+            NativeMessageBox::information(nullptr, QStringLiteral("Search"), QStringLiteral("No match.")),
+            QMessageBox::Ok);
         QCOMPARE(seen.title, QStringLiteral("Search"));
         QCOMPARE(int(seen.icon), int(QMessageBox::Information));
 
@@ -94,7 +97,8 @@ private Q_SLOTS:
             seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
             box->button(QMessageBox::Ok)->click();
         });
-        NativeMessageBox::warning(nullptr, QStringLiteral("Remove Failed"), QStringLiteral("File does not exist."));
+        NativeMessageBox::warning(nullptr, QStringLiteral("Remove Failed"),
+                                  QStringLiteral("File does not exist."));
         QCOMPARE(seen.text, QStringLiteral("File does not exist."));
         QCOMPARE(int(seen.icon), int(QMessageBox::Warning));
         QCOMPARE(seen.buttons, 1);

@@ -58,17 +58,19 @@ private Q_SLOTS:
         QTest::newRow("missing") << QByteArray() << QStringList();
         QTest::newRow("not json") << QByteArray("[\"/a.pdf\",") << QStringList();
         QTest::newRow("object") << QByteArray("{\"a\": \"/a.pdf\"}") << QStringList();
-        QTest::newRow("twelve keep ten") << QJsonDocument(QJsonArray::fromStringList(paths(12))).toJson()
-                                         << paths(10);
-        QTest::newRow("exact repeat once") << QByteArray("[\"/a.pdf\", \"/a.pdf\", \"/b.pdf\"]")
-                                           << QStringList({QStringLiteral("/a.pdf"), QStringLiteral("/b.pdf")});
-        QTest::newRow("case differs, both kept") << QByteArray("[\"/a.pdf\", \"/A.pdf\"]")
-                                                 << QStringList({QStringLiteral("/a.pdf"), QStringLiteral("/A.pdf")});
-        QTest::newRow("non-strings and empties skipped") << QByteArray("[1, \"\", null, \"/a.pdf\", {}]")
-                                                         << QStringList({QStringLiteral("/a.pdf")});
+        QTest::newRow("twelve keep ten")
+            << QJsonDocument(QJsonArray::fromStringList(paths(12))).toJson() << paths(10);
+        QTest::newRow("exact repeat once")
+            << QByteArray("[\"/a.pdf\", \"/a.pdf\", \"/b.pdf\"]")
+            << QStringList({QStringLiteral("/a.pdf"), QStringLiteral("/b.pdf")});
+        QTest::newRow("case differs, both kept")
+            << QByteArray("[\"/a.pdf\", \"/A.pdf\"]")
+            << QStringList({QStringLiteral("/a.pdf"), QStringLiteral("/A.pdf")});
+        QTest::newRow("non-strings and empties skipped")
+            << QByteArray("[1, \"\", null, \"/a.pdf\", {}]") << QStringList({QStringLiteral("/a.pdf")});
         QTest::newRow("repeats do not count toward ten")
-            << QJsonDocument(QJsonArray::fromStringList(QStringList(QStringLiteral("/x.pdf")) + QStringList(
-                                 QStringLiteral("/x.pdf")) + paths(10)))
+            << QJsonDocument(QJsonArray::fromStringList(QStringList(QStringLiteral("/x.pdf")) +
+                                                        QStringList(QStringLiteral("/x.pdf")) + paths(10)))
                    .toJson()
             << QStringList(QStringLiteral("/x.pdf")) + paths(9);
     }
@@ -101,13 +103,15 @@ private Q_SLOTS:
         addRecentFile(QStringLiteral("/docs/Report.pdf"));
         addRecentFile(QStringLiteral("/docs/other.pdf"));
         addRecentFile(QStringLiteral("/docs/REPORT.pdf"));
-        QCOMPARE(loadRecentFiles(), QStringList({QStringLiteral("/docs/REPORT.pdf"), QStringLiteral("/docs/other.pdf")}));
+        QCOMPARE(loadRecentFiles(),
+                 QStringList({QStringLiteral("/docs/REPORT.pdf"), QStringLiteral("/docs/other.pdf")}));
     }
 
     void addMakesRelativePathsAbsolute()
     {
         addRecentFile(QStringLiteral("relative/x.pdf"));
-        QCOMPARE(loadRecentFiles(), QStringList(QDir::current().absoluteFilePath(QStringLiteral("relative/x.pdf"))));
+        QCOMPARE(loadRecentFiles(),
+                 QStringList(QDir::current().absoluteFilePath(QStringLiteral("relative/x.pdf"))));
     }
 
     void damagedFileIsReplacedAtNextAdd()
@@ -121,7 +125,8 @@ private Q_SLOTS:
     // write is made to fail half-way with a file-size limit, which holds for root too.
     void failedWriteKeepsContent()
     {
-        for (const QString& path : paths(10, QStringLiteral("/a/rather/long/folder/name/to/fill/the/file/doc"))) {
+        for (const QString& path :
+             paths(10, QStringLiteral("/a/rather/long/folder/name/to/fill/the/file/doc"))) {
             addRecentFile(path);
         }
         const QByteArray before = readFile();

@@ -20,10 +20,11 @@ public:
 
     // Configuration, read by the operations below.
     QString password;        // non-empty: the document starts locked and unlocks with it
-    QList<int> missingPages;  // page(index) returns null for these indices
+    QList<int> missingPages; // page(index) returns null for these indices
     tesserin::Model::Outline outlineValue;
     tesserin::Model::Properties propertiesValue;
-    bool continuous = false, singlePage = false, twoPages = false, twoPagesWithCover = false, rightToLeft = false;
+    bool continuous = false, singlePage = false, twoPages = false, twoPagesWithCover = false,
+         rightToLeft = false;
     bool saveSucceeds = true;
     QColor paperColor;
     // Set when the document is deleted while FakePage objects are still alive.

@@ -99,8 +99,9 @@ QImage FakePage::render(qreal horizontalResolution, qreal verticalResolution, te
     } else if (m_state->renderFunction) {
         image = m_state->renderFunction(horizontalResolution, verticalResolution, rotation, boundingRect);
     } else {
-        image = QImage(imageSize(m_state->size, horizontalResolution, verticalResolution, rotation, boundingRect),
-                       QImage::Format_ARGB32_Premultiplied);
+        image =
+            QImage(imageSize(m_state->size, horizontalResolution, verticalResolution, rotation, boundingRect),
+                   QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
     }
     ++m_state->finishedRenderCount;
@@ -170,9 +171,7 @@ tesserin::Model::Annotation* FakePage::addHighlightAnnotation(const QRectF&, con
     return nullptr;
 }
 
-void FakePage::removeAnnotation(tesserin::Model::Annotation*)
-{
-}
+void FakePage::removeAnnotation(tesserin::Model::Annotation*) {}
 
 QList<tesserin::Model::FormField*> FakePage::formFields() const
 {

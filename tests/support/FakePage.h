@@ -40,19 +40,19 @@ struct FakePageState
 
     QSizeF size = QSizeF(612.0, 792.0);
     QString label;
-    RenderFunction renderFunction;       // default: a white image of the requested size
-    std::atomic<bool> renderFails{false};  // render returns a null image
-    std::shared_ptr<RenderGate> gate;      // renders pass it before they return
+    RenderFunction renderFunction;        // default: a white image of the requested size
+    std::atomic<bool> renderFails{false}; // render returns a null image
+    std::shared_ptr<RenderGate> gate;     // renders pass it before they return
     std::atomic<int> renderCount{0};
-    std::atomic<int> finishedRenderCount{0};  // renders that have returned
+    std::atomic<int> finishedRenderCount{0}; // renders that have returned
     std::atomic<int> searchCount{0};
     std::atomic<int> cachedTextCount{0};
     std::atomic<int> linksCount{0};
-    std::shared_ptr<RenderGate> linksGate;  // links() passes it before it returns
+    std::shared_ptr<RenderGate> linksGate; // links() passes it before it returns
 
     QList<tesserin::Model::Character> characters;
-    QString text;                                      // answer of text() for any rectangle
-    std::function<QString(const QRectF&)> cachedText;  // default: text
+    QString text;                                     // answer of text() for any rectangle
+    std::function<QString(const QRectF&)> cachedText; // default: text
     QList<QRectF> searchResults;
     int searchDelayMs = 0;
     QList<tesserin::Model::Link> links;

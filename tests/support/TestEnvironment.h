@@ -23,13 +23,13 @@ QString binaryDir();
 } // namespace testsupport
 
 // QTEST_MAIN with an isolated environment and the offscreen platform.
-#define PAGEMOOR_TEST_MAIN(TestObject)                                                                         \
-    int main(int argc, char** argv)                                                                            \
-    {                                                                                                          \
-        testsupport::isolateEnvironment();                                                                     \
-        QApplication app(argc, argv);                                                                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
-        TestObject tc;                                                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                                  \
+#define PAGEMOOR_TEST_MAIN(TestObject)                                                                       \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        testsupport::isolateEnvironment();                                                                   \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

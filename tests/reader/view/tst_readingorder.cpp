@@ -611,7 +611,8 @@ private Q_SLOTS:
     void twoColumnFixtureCopiesInColumnOrder()
     {
         std::unique_ptr<tesserin::Model::Document> document(
-            tesserin::PdfDocumentFactory::instance()->loadDocument(testsupport::fixturePath(QStringLiteral("two-column.pdf"))));
+            tesserin::PdfDocumentFactory::instance()->loadDocument(
+                testsupport::fixturePath(QStringLiteral("two-column.pdf"))));
         QVERIFY(document);
         std::unique_ptr<tesserin::Model::Page> page(document->page(0));
         QVERIFY(page);
@@ -620,7 +621,8 @@ private Q_SLOTS:
         const QString expected = QString::fromUtf8(expectedFile.readAll());
 
         for (tesserin::Rotation rotation : {tesserin::RotateBy0}) {
-            const tesserin::ReadingOrder order = tesserin::computeReadingOrder(page->characters(), rotation, 1);
+            const tesserin::ReadingOrder order =
+                tesserin::computeReadingOrder(page->characters(), rotation, 1);
             QCOMPARE(order.columns.size(), 2);
             const int last = int(order.orderedCharacters.size()) - 1;
             QCOMPARE(tesserin::readingOrderSelectedText(order, rotation, 0, last), expected);

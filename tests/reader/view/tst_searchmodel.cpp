@@ -57,10 +57,7 @@ private Q_SLOTS:
         }
     }
 
-    void cleanupTestCase()
-    {
-        qDeleteAll(s_views);
-    }
+    void cleanupTestCase() { qDeleteAll(s_views); }
 
     void cleanup()
     {
@@ -130,14 +127,14 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 2);
         QVERIFY(!model->hasResults(fakeView(2)));
         QVERIFY(model->hasResults(fakeView(3)));
-        model->clearResults(fakeView(2));  // nothing left to clear
+        model->clearResults(fakeView(2)); // nothing left to clear
         QCOMPARE(removed.count(), 1);
     }
 
     void findResult_data()
     {
         QTest::addColumn<QList<int>>("resultPages");
-        QTest::addColumn<int>("currentRow");  // -1: no current result
+        QTest::addColumn<int>("currentRow"); // -1: no current result
         QTest::addColumn<int>("currentPage");
         QTest::addColumn<int>("direction");
         QTest::addColumn<int>("expectedRow");
@@ -168,8 +165,9 @@ private Q_SLOTS:
             model->insertResults(view, page, hits(1));
         }
         const QModelIndex row = model->indexOfView(view);
-        const QPersistentModelIndex current = currentRow >= 0 ? QPersistentModelIndex(model->index(currentRow, 0, row))
-                                                              : QPersistentModelIndex();
+        const QPersistentModelIndex current = currentRow >= 0
+                                                  ? QPersistentModelIndex(model->index(currentRow, 0, row))
+                                                  : QPersistentModelIndex();
         const QPersistentModelIndex found =
             model->findResult(view, current, currentPage, SearchModel::FindDirection(direction));
         QCOMPARE(found.isValid() ? found.row() : -1, expectedRow);
@@ -215,14 +213,16 @@ private Q_SLOTS:
             changed.clear();
             filled = 0;
             for (int i = 0; i < 25; ++i) {
-                filled += model->index(i, 0, row).data(SearchModel::MatchedTextRole).toString().isEmpty() ? 0 : 1;
+                filled +=
+                    model->index(i, 0, row).data(SearchModel::MatchedTextRole).toString().isEmpty() ? 0 : 1;
             }
         }
         QCOMPARE(filled, 25);
         const QModelIndex first = model->index(0, 0, row);
         QCOMPARE(first.data(SearchModel::MatchedTextRole).toString(), QStringLiteral("needle"));
-        QVERIFY2(first.data(SearchModel::SurroundingTextRole).toString().contains(QStringLiteral("first needle")),
-                 qPrintable(first.data(SearchModel::SurroundingTextRole).toString()));
+        QVERIFY2(
+            first.data(SearchModel::SurroundingTextRole).toString().contains(QStringLiteral("first needle")),
+            qPrintable(first.data(SearchModel::SurroundingTextRole).toString()));
         QTRY_COMPARE(model->numberOfTextJobs(), 0);
     }
 
@@ -244,7 +244,7 @@ private Q_SLOTS:
 
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         model->clearResults(view);
-        QCOMPARE(model->numberOfTextJobs(), 5);  // the other view's jobs go on
+        QCOMPARE(model->numberOfTextJobs(), 5); // the other view's jobs go on
         QVERIFY(!model->indexOfView(view).isValid());
         QTRY_COMPARE(model->numberOfTextJobs(), 0);
         for (const QList<QVariant>& arguments : qAsConst(changed)) {

@@ -41,13 +41,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("indices");
         QTest::addColumn<QList<int>>("progress");
 
-        QTest::newRow("from page 3 of 5") << 5 << 3 << false << QList<int>{2, 3, 4, 0, 1}
-                                          << QList<int>{20, 40, 60, 80, 100};
+        QTest::newRow("from page 3 of 5")
+            << 5 << 3 << false << QList<int>{2, 3, 4, 0, 1} << QList<int>{20, 40, 60, 80, 100};
         QTest::newRow("three pages") << 3 << 1 << false << QList<int>{0, 1, 2} << QList<int>{33, 66, 100};
-        QTest::newRow("from the last page") << 4 << 4 << false << QList<int>{3, 0, 1, 2}
-                                            << QList<int>{25, 50, 75, 100};
-        QTest::newRow("parallel keeps the order") << 5 << 3 << true << QList<int>{2, 3, 4, 0, 1}
-                                                  << QList<int>{20, 40, 60, 80, 100};
+        QTest::newRow("from the last page")
+            << 4 << 4 << false << QList<int>{3, 0, 1, 2} << QList<int>{25, 50, 75, 100};
+        QTest::newRow("parallel keeps the order")
+            << 5 << 3 << true << QList<int>{2, 3, 4, 0, 1} << QList<int>{20, 40, 60, 80, 100};
     }
 
     void pageOrderAndProgress()
@@ -90,12 +90,15 @@ private Q_SLOTS:
         Pages pages(60, 20);
         SearchTask task;
         QList<int> reported;
-        connect(&task, &SearchTask::resultsReady, &task, [&](int index, const QList<QRectF>&, int) {
-            reported.append(index);
-            if (reported.size() == 3) {
-                task.cancel();
-            }
-        }, Qt::DirectConnection);
+        connect(
+            &task, &SearchTask::resultsReady, &task,
+            [&](int index, const QList<QRectF>&, int) {
+                reported.append(index);
+                if (reported.size() == 3) {
+                    task.cancel();
+                }
+            },
+            Qt::DirectConnection);
         task.start(pages.pages, QStringLiteral("x"), false, false, 10, true);
         QVERIFY(task.wait(20000));
 
@@ -123,10 +126,13 @@ private Q_SLOTS:
         Pages pages(20, 10);
         SearchTask task;
         QList<int> reported;
-        connect(&task, &SearchTask::resultsReady, &task, [&](int index, const QList<QRectF>&, int) {
-            reported.append(index);
-            task.cancel();
-        }, Qt::DirectConnection);
+        connect(
+            &task, &SearchTask::resultsReady, &task,
+            [&](int index, const QList<QRectF>&, int) {
+                reported.append(index);
+                task.cancel();
+            },
+            Qt::DirectConnection);
         task.start(pages.pages, QStringLiteral("x"), false, false, 1, false);
         QVERIFY(task.wait(10000));
         // The page already begun is finished and reported; no other page starts.
