@@ -2,15 +2,14 @@
 
 #include "reader/core/PdfDocumentFactory.h"
 #include "reader/core/PdfSettingsWidget.h"
+#include "reader/core/SettingsStores.h"
 
 #include <QSettings>
 
 namespace tesserin {
 
 PdfPlugin::PdfPlugin(QObject* parent)
-    : QObject(parent),
-      m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                               QStringLiteral("pdf-plugin"), this))
+    : QObject(parent), m_settings(SettingsStores::open(SettingsStores::Render, this))
 {
 }
 

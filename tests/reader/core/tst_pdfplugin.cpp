@@ -15,10 +15,9 @@ using namespace tesserin;
 
 namespace {
 
-QSettings pluginSettings()
+std::unique_ptr<QSettings> pluginSettings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                     QStringLiteral("pdf-plugin"));
+    return testsupport::readerStore(SettingsStores::Render);
 }
 
 // The settings page's rows as "label value" lines, in form order.
@@ -49,9 +48,9 @@ class tst_PdfPlugin : public QObject
 private Q_SLOTS:
     void init()
     {
-        QSettings settings = pluginSettings();
-        settings.clear();
-        settings.sync();
+        const auto settings = pluginSettings();
+        settings->clear();
+        settings->sync();
     }
 
     void loadsThroughTheInterface()
@@ -72,9 +71,9 @@ private Q_SLOTS:
     void settingsPage()
     {
         {
-            QSettings settings = pluginSettings();
-            settings.setValue(QStringLiteral("antialiasing"), false);
-            settings.setValue(QStringLiteral("textHinting"), true);
+            const auto settings = pluginSettings();
+            settings->setValue(QStringLiteral("antialiasing"), false);
+            settings->setValue(QStringLiteral("textHinting"), true);
         }
         PdfPlugin plugin;
         const std::unique_ptr<SettingsWidget> page(plugin.createSettingsWidget());
@@ -84,15 +83,15 @@ private Q_SLOTS:
         page->reset();
         QCOMPARE(rows(*page), QStringList({"Antialiasing: on", "Text antialiasing: on", "Text hinting: off",
                                            "Backend: Splash of 1"}));
-        QCOMPARE(pluginSettings().value(QStringLiteral("antialiasing")).toBool(), false);
+        QCOMPARE(pluginSettings()->value(QStringLiteral("antialiasing")).toBool(), false);
 
         page->findChildren<QCheckBox*>().at(1)->setChecked(false);
         page->accept();
-        QSettings settings = pluginSettings();
-        QCOMPARE(settings.value(QStringLiteral("antialiasing")).toBool(), true);
-        QCOMPARE(settings.value(QStringLiteral("textAntialiasing")).toBool(), false);
-        QCOMPARE(settings.value(QStringLiteral("textHinting")).toBool(), false);
-        QCOMPARE(settings.value(QStringLiteral("backend")).toInt(), 0);
+        const auto settings = pluginSettings();
+        QCOMPARE(settings->value(QStringLiteral("antialiasing")).toBool(), true);
+        QCOMPARE(settings->value(QStringLiteral("textAntialiasing")).toBool(), false);
+        QCOMPARE(settings->value(QStringLiteral("textHinting")).toBool(), false);
+        QCOMPARE(settings->value(QStringLiteral("backend")).toInt(), 0);
     }
 };
 
