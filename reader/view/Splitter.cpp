@@ -9,6 +9,12 @@ Splitter::Splitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(ori
     connect(qApp, &QApplication::focusChanged, this, &Splitter::onFocusChanged);
 }
 
+Splitter::~Splitter()
+{
+    // Deleting the children moves the focus; by then this is no longer a splitter.
+    disconnect(qApp, &QApplication::focusChanged, this, &Splitter::onFocusChanged);
+}
+
 QWidget* Splitter::currentWidget() const
 {
     return m_currentIndex >= 0 ? widget(m_currentIndex) : nullptr;

@@ -11,6 +11,7 @@ class Splitter : public QSplitter
 
 public:
     explicit Splitter(Qt::Orientation orientation, QWidget* parent = nullptr);
+    ~Splitter() override;
 
     // The child widget that last held the focus, or null.
     QWidget* currentWidget() const;

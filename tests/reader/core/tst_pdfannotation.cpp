@@ -198,7 +198,10 @@ private Q_SLOTS:
         QVERIFY(!page.page->addTextAnnotation(QRectF(0.1, 0.1, 0.1, 0.1), Qt::yellow));
         QVERIFY(!page.page->addHighlightAnnotation(QRectF(0.1, 0.1, 0.1, 0.1), Qt::yellow));
         page.page->removeAnnotation(page.annotations.first());
-        QCOMPARE(std::unique_ptr<Model::Page>(page.document->page(0))->annotations().size(), 3);
+        const std::unique_ptr<Model::Page> again(page.document->page(0));
+        const QList<Model::Annotation*> remaining = again->annotations();
+        const auto deleteRemaining = qScopeGuard([&remaining] { qDeleteAll(remaining); });
+        QCOMPARE(remaining.size(), 3);
     }
 
     // Whatever the document calls its file, the proposal stays in the chosen folder.
