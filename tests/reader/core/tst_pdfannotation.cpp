@@ -84,6 +84,8 @@ private:
     QStringList m_captions;
     QStringList m_proposedPaths;
     QString m_answer;
+    // Runs while the dialog is open.
+    std::function<void()> m_duringDialog;
 
     // Runs the attachment's "Save..." or "Save and open..." with the dialog answered by m_answer.
     void triggerSave(FileAttachmentAnnotationWidget& widget, bool open)
@@ -102,6 +104,9 @@ private Q_SLOTS:
             [this](QWidget*, const QString& caption, const QString& proposedPath) {
                 m_captions.append(caption);
                 m_proposedPaths.append(proposedPath);
+                if (m_duringDialog) {
+                    m_duringDialog();
+                }
                 return m_answer;
             });
     }
@@ -114,6 +119,7 @@ private Q_SLOTS:
         m_captions.clear();
         m_proposedPaths.clear();
         m_answer.clear();
+        m_duringDialog = nullptr;
         AppConfig::instance()->setLastSavePath(testsupport::temporaryHome());
     }
 
@@ -247,9 +253,14 @@ private Q_SLOTS:
         QCOMPARE(m_proposedPaths, QStringList{home + QLatin1String("/hello.txt")});
         QCOMPARE(AppConfig::instance()->lastSavePath(), home);
 
+        // The document stays usable while the dialog is open: its mutex is not held (the
+        // non-recursive mutex would block this read for good).
+        QString contentsDuringDialog;
+        m_duringDialog = [&] { contentsDuringDialog = page.annotations.first()->contents(); };
         QTemporaryDir dir;
         m_answer = dir.filePath(QStringLiteral("greeting.txt"));
         triggerSave(*attachment, true);
+        QCOMPARE(contentsDuringDialog, QStringLiteral("A sticky note"));
         QFile saved(m_answer);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("Hello, attachment!\n"));
