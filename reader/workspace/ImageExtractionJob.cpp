@@ -52,6 +52,16 @@ ImageExtractionJob::ImageExtractionJob(const QString& documentPath, const QStrin
     connect(m_exporter, &PdfImageExporter::failed, this, &ImageExtractionJob::onImageExportFailed);
 }
 
+PdfImageExporter* ImageExtractionJob::exporter() const
+{
+    return m_exporter;
+}
+
+DocumentProgressDialog* ImageExtractionJob::progressDialog() const
+{
+    return m_dialog;
+}
+
 void ImageExtractionJob::start()
 {
     m_dialog->show();

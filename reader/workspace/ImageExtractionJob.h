@@ -30,8 +30,8 @@ public:
 
     QString outputFolder() const { return m_outputFolder; }
     int exportedImages() const { return m_exportedImages; }
-    PdfImageExporter* exporter() const { return m_exporter; }
-    DocumentProgressDialog* progressDialog() const { return m_dialog; }
+    PdfImageExporter* exporter() const;
+    DocumentProgressDialog* progressDialog() const;
 
 Q_SIGNALS:
     // After the end was handled (message shown or folder opened), before the job goes away.
