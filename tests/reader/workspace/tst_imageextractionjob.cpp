@@ -51,7 +51,13 @@ public Q_SLOTS:
     void openFolder(const QUrl& url) { m_opened.append(url); }
 
 private Q_SLOTS:
-    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openFolder"); }
+    void initTestCase()
+    {
+        // As the start-up services do, before the application settings are first used.
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvane Pagemoor"));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openFolder");
+    }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init()
