@@ -4,6 +4,18 @@
 
 #include <QFileInfo>
 
+QStringList bookmarkFileNames(const QStringList& openFilePaths)
+{
+    QStringList names;
+    for (const QString& path : openFilePaths) {
+        const QString name = QFileInfo(path).fileName();
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseSensitive)) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
 int bookmarkJumpTarget(const QStringList& openFilePaths, const QString& fileName, int page, QWidget* parent)
 {
     if (fileName.isEmpty() || page <= 0) {

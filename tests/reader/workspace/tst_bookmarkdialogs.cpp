@@ -316,6 +316,12 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
     }
 
+    void fileNamesOfTheOpenDocuments()
+    {
+        const QStringList open{"/docs/a.pdf", "", "/other/B.pdf", "/else/a.pdf", "/x/b.pdf"};
+        QCOMPARE(bookmarkFileNames(open), (QStringList{"a.pdf", "B.pdf", "b.pdf"}));
+    }
+
     void jumpTarget_data()
     {
         QTest::addColumn<QString>("fileName");
