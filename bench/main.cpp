@@ -1,5 +1,6 @@
 #include "bench/BenchSupport.h"
 #include "bench/CoreBench.h"
+#include "bench/ImagesBench.h"
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
 #include "bench/RenderBench.h"
@@ -22,6 +23,7 @@ static const bench::Command kCommands[] = {
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
     {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]",
      bench::runSearch},
+    {"images", "FILE [--out DIR]", bench::runImages},
     {nullptr, nullptr, nullptr},
 };
 

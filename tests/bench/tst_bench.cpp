@@ -78,6 +78,18 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("search"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
             << QStringList{QStringLiteral("error")} << QVariantMap();
+        QTest::newRow("images")
+            << QStringList{QStringLiteral("images"), testsupport::fixturePath(QStringLiteral("images.pdf")),
+                           QStringLiteral("--out"), testsupport::temporaryHome() + QStringLiteral("/images")}
+            << QStringList{QStringLiteral("imagesPerSecond"), QStringLiteral("bytesWritten"),
+                           QStringLiteral("peakMemoryBytes"), QStringLiteral("pdfimagesMs")}
+            << QVariantMap{{QStringLiteral("images"), 9},
+                           {QStringLiteral("listedImages"), 9},
+                           {QStringLiteral("matchesList"), 1}};
+        QTest::newRow("images, unreadable file")
+            << QStringList{QStringLiteral("images"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
         QTest::newRow("render, unreadable file")
             << QStringList{QStringLiteral("render"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
