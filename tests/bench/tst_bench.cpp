@@ -74,6 +74,17 @@ private Q_SLOTS:
                                 << QVariantMap{{QStringLiteral("pages"), 2},
                                                {QStringLiteral("hits"), 4},
                                                {QStringLiteral("rowsWithTexts"), 4}};
+        QTest::newRow("module")
+            << QStringList{QStringLiteral("module"),
+                           testsupport::fixturePath(QStringLiteral("modules/setup-package.sh")),
+                           QStringLiteral("--size-mb"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--runs"),
+                           QStringLiteral("1")}
+            << QStringList{QStringLiteral("requestToRunningMs"), QStringLiteral("downloadMs"),
+                           QStringLiteral("downloadMBps"), QStringLiteral("setupMs"),
+                           QStringLiteral("referenceTool")}
+            << QVariantMap{{QStringLiteral("packageBytes"), 1024 * 1024}, {QStringLiteral("runs"), 1}};
         QTest::newRow("search, unreadable file")
             << QStringList{QStringLiteral("search"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
