@@ -4,6 +4,8 @@
 #include "services/LogLine.h"
 
 #include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 
 LauncherMainWindow::LauncherMainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -39,3 +41,17 @@ void LauncherMainWindow::removeModule(const QString& moduleId)
 }
 
 void LauncherMainWindow::removeAllModules() {}
+
+QString firstLocalFileFromMime(const QMimeData* mimeData)
+{
+    if (!mimeData) {
+        return {};
+    }
+    const QList<QUrl> urls = mimeData->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
