@@ -276,13 +276,20 @@ bool CustomWindowFrame::eventFilter(QObject* watched, QEvent* event)
     // taken from the window before any child sees them.
     if (watched == windowHandle()) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (resizeEdges != 0 && !isMaximized() &&
-                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                mousePressEvent(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || resizing || isMaximized()) {
+                break;
+            }
+            // Taken from the press itself: the last hover may be stale (none arrive while a
+            // popup is open).
+            resizeEdges = edgesNearCursor(frameGeometry(), mouse->globalPosition().toPoint()).edges;
+            if (resizeEdges != 0) {
+                mousePressEvent(mouse);
                 return true;
             }
             break;
+        }
         case QEvent::MouseMove:
             if (resizing) {
                 mouseMoveEvent(static_cast<QMouseEvent*>(event));

@@ -381,6 +381,22 @@ private Q_SLOTS:
         QCOMPARE(pressed.count(), 1);
     }
 
+    void pressDecidesBetweenEdgeAndTitle()
+    {
+        // The pointer rested on the right edge, then a press arrives on the title bar with no
+        // hover between (as after a popup closed): the press drags, it does not resize.
+        Fixture f;
+        QVERIFY(f.show());
+        const QRect start = f.frame->geometry();
+        f.hover(QPoint(start.width() - 1, 150));
+        QCOMPARE(f.frame->cursor().shape(), Qt::SizeHorCursor);
+        const QPoint grab = f.frame->mapToGlobal(QPoint(200, 15));
+        f.press(QPoint(200, 15));
+        f.moveTo(grab + QPoint(30, 20));
+        f.release(grab + QPoint(30, 20));
+        QTRY_COMPARE(f.frame->geometry(), start.translated(30, 20));
+    }
+
     void maximisedIgnoresTheEdges()
     {
         Fixture f;
