@@ -3,6 +3,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "services/AppConfig.h"
+#include "services/MultiLanguage.h"
 #include "services/ProductConstants.h"
 #include "services/RecentFiles.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -83,6 +85,26 @@ struct MenuHost
     AppMenu* appMenu;
 };
 
+// Translates the menu's texts the way a language's translation file would.
+class GermanTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "AppMenu") != 0) {
+            return QString();
+        }
+        if (qstrcmp(sourceText, "About") == 0) {
+            return QStringLiteral("Info");
+        }
+        if (qstrcmp(sourceText, "Recent Files") == 0) {
+            return QStringLiteral("Zuletzt verwendet");
+        }
+        return QString();
+    }
+};
+
 const QStringList kLauncherMenu = {"Recent Files",
                                    "-",
                                    "Bookmarks",
@@ -147,6 +169,18 @@ private Q_SLOTS:
         if (QAction* removal = actionNamed(menu, QStringLiteral("Remove Installed Modules"))) {
             QVERIFY(removal->menu()->windowFlags().testFlag(Qt::FramelessWindowHint));
         }
+    }
+
+    void retranslatedWhenTheLanguageChanges()
+    {
+        MenuHost host(1);
+        GermanTranslator german;
+        QCoreApplication::installTranslator(&german);
+        MultiLanguage::instance()->setLanguage(5);
+        QCoreApplication::removeTranslator(&german);
+        const QStringList texts = menuEntries(host.appMenu->menu());
+        QCOMPARE(texts.first(), QStringLiteral("Zuletzt verwendet"));
+        QCOMPARE(texts.last(), QStringLiteral("Info"));
     }
 
     void attachWithoutButtonOrParent()

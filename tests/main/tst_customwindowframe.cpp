@@ -2,6 +2,7 @@
 #include "main/CustomWindowFrame.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "services/MultiLanguage.h"
 #include "services/ProductConstants.h"
 
 #include <QFrame>
@@ -198,6 +199,17 @@ private Q_SLOTS:
         const QString shownSecond = second.isEmpty() ? ProductConstants::DISPLAY_NAME : second;
         QCOMPARE(label->text(), shownSecond);
         QCOMPARE(frame.windowTitle(), shownSecond);
+    }
+
+    void languageChangeKeepsTheTitle()
+    {
+        // Retranslating puts the form's own texts back; the content's title must win again.
+        Fixture f;
+        f.content->setWindowTitle(QStringLiteral("PDF Vellix"));
+        MultiLanguage::instance()->setLanguage(1);
+        QCOMPARE(f.child<QLabel>("label_title")->text(), QStringLiteral("PDF Vellix"));
+        QCOMPARE(f.frame->windowTitle(), QStringLiteral("PDF Vellix"));
+        QCOMPARE(f.homeButton()->toolTip(), QStringLiteral("Home"));
     }
 
     void withoutContent()
