@@ -80,7 +80,12 @@ CustomWindowFrame::CustomWindowFrame(QWidget* content, QWidget* parent, bool lau
     updateTitle();
 }
 
-CustomWindowFrame::~CustomWindowFrame() = default;
+CustomWindowFrame::~CustomWindowFrame()
+{
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+    }
+}
 
 void CustomWindowFrame::setupUi()
 {
@@ -450,12 +455,13 @@ bool CustomWindowFrame::nativeEvent(const QByteArray& eventType, void* message, 
     return QMainWindow::nativeEvent(eventType, message, result);
 }
 
-void showInCustomWindowFrame(QWidget* content, const CustomWindowFrameServices& services)
+std::unique_ptr<CustomWindowFrame> showInCustomWindowFrame(QWidget* content,
+                                                           const CustomWindowFrameServices& services)
 {
     if (!content) {
-        return;
+        return nullptr;
     }
-    // Lives until the process ends, like the program's main window.
-    auto* frame = new CustomWindowFrame(content, nullptr, services.mode == 1, services);
+    auto frame = std::make_unique<CustomWindowFrame>(content, nullptr, services.mode == 1, services);
     frame->show();
+    return frame;
 }

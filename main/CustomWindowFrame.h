@@ -23,7 +23,8 @@ class CustomWindowFrame;
 // menu and the minimise, maximise and close buttons. It moves by its title bar, resizes from every
 // edge, maximises on a double-click, and in launcher mode opens dropped files. Moves and resizes
 // are handed to the window system, and done here where it refuses. Created once by
-// showInCustomWindowFrame and not deleted before the process ends. GUI thread only.
+// showInCustomWindowFrame; it owns the content, and main keeps it until the process ends. GUI
+// thread only.
 class CustomWindowFrame : public QMainWindow
 {
     Q_OBJECT
@@ -73,7 +74,8 @@ private:
     bool dragging = false;
     bool resizing = false;
     bool nativeFrameEnabled = false;
-    // Taken over as a child; still watched, since main may destroy it first.
+    // Taken over as a child and deleted with the frame; watched all the same, so nothing here
+    // reaches it once it is gone.
     QPointer<QWidget> contentWidget;
     std::unique_ptr<Ui::CustomWindowFrame> ui;
     QPoint lastDragPos;
@@ -87,6 +89,7 @@ private:
     QSize contentSize;
 };
 
-// Wraps content in a new frame and shows it; a null content does nothing. The frame is never
-// deleted by the program.
-void showInCustomWindowFrame(QWidget* content, const CustomWindowFrameServices& services);
+// Wraps content in a new frame, which takes it over, and shows it; a null content does nothing and
+// gives null.
+std::unique_ptr<CustomWindowFrame> showInCustomWindowFrame(QWidget* content,
+                                                           const CustomWindowFrameServices& services);

@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(frame.findChild<QFrame*>(QStringLiteral("frame_buttons"))->layout()->count(), 4);
 
         const int windows = QApplication::topLevelWidgets().size();
-        showInCustomWindowFrame(nullptr, CustomWindowFrameServices());
+        QVERIFY(!showInCustomWindowFrame(nullptr, CustomWindowFrameServices()));
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }
 
