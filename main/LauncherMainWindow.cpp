@@ -10,6 +10,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 
 LauncherMainWindow::LauncherMainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -76,4 +78,18 @@ void LauncherMainWindow::removeAllModules()
     if (!removeAllInstalledModules(&error)) {
         NativeMessageBox::warning(this, tr("Remove Failed"), error);
     }
+}
+
+QString firstLocalFileFromMime(const QMimeData* mimeData)
+{
+    if (!mimeData) {
+        return {};
+    }
+    const QList<QUrl> urls = mimeData->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
 }

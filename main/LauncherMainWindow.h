@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QString>
 
+class QMimeData;
+
 // The content of the program's top-level window. Every way of opening a file ends in openFile.
 // TODO: the home page of module cards, the viewer page and opening files in modules come with
 // the launcher; until then the window is empty and openFile only logs what it was asked to open.
@@ -25,3 +27,7 @@ public:
     void removeModule(const QString& moduleId);
     void removeAllModules();
 };
+
+// The first local file among the URLs of a drop, or an empty string when there is none (or no
+// mime data). Drops on the launcher and on its window frame open this one file.
+QString firstLocalFileFromMime(const QMimeData* mimeData);

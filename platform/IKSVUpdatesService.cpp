@@ -15,10 +15,19 @@ void IKSVUpdatesService::SetProductMeta(const std::shared_ptr<IKSVProductMeta>& 
     m_enabled = enabled;
 }
 
-void IKSVUpdatesService::CheckForUpdates(const std::shared_ptr<void>&)
+void IKSVUpdatesService::CheckForUpdates(const std::shared_ptr<void>&, const ReportCallback& onReport)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_checkCount;
+    CheckSource source;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_checkCount;
+        source = m_source;
+    }
+    // The report is made and handed over without the lock, so a receiver may call back in.
+    const KSVUpdateReport report = source ? source() : KSVUpdateReport();
+    if (onReport) {
+        onReport(report);
+    }
 }
 
 std::shared_ptr<IKSVProductMeta> IKSVUpdatesService::ProductMeta() const
@@ -37,4 +46,10 @@ int IKSVUpdatesService::CheckCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_checkCount;
+}
+
+void IKSVUpdatesService::SetCheckSource(CheckSource source)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_source = std::move(source);
 }
