@@ -3,6 +3,7 @@
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
 #include "bench/RenderBench.h"
+#include "bench/ResultsBench.h"
 #include "bench/SearchBench.h"
 #include "bench/StartupBench.h"
 
@@ -22,6 +23,7 @@ static const bench::Command kCommands[] = {
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
     {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]",
      bench::runSearch},
+    {"results", "FILE [--word W] [--width W] [--height H] [--no-pdftotext]", bench::runResults},
     {nullptr, nullptr, nullptr},
 };
 

@@ -61,12 +61,25 @@ def icon_pixel(size):
     return pixel
 
 
+def close_pixel(x, y):
+    """A dark grey cross of two antialiased strokes, 8 pixels across, for a tab's close button."""
+    cx = cy = 7.5
+    dx, dy = x - cx, y - cy
+    if max(abs(dx), abs(dy)) > 4.5:
+        return (0, 0, 0, 0)
+    distance = min(abs(dx - dy), abs(dx + dy)) / 2 ** 0.5
+    alpha = max(0.0, min(1.0, 1.2 - distance))
+    return (72, 80, 86, int(round(alpha * 255)))
+
+
 def main():
     icons = os.path.join(HERE, "icons")
     os.makedirs(icons, exist_ok=True)
     images = [(size, png(size, size, icon_pixel(size))) for size in (16, 32, 64)]
     with open(os.path.join(icons, "pagemoor_icon.ico"), "wb") as out:
         out.write(ico(images))
+    with open(os.path.join(HERE, "close-16.png"), "wb") as out:
+        out.write(png(16, 16, close_pixel))
 
 
 if __name__ == "__main__":

@@ -226,6 +226,29 @@ private Q_SLOTS:
         QTRY_COMPARE(model->numberOfTextJobs(), 0);
     }
 
+    // A text that arrives announces its own row only; reading the cache starts nothing.
+    void arrivingTextAnnouncesItsRow()
+    {
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        model->insertResults(view, 1, textHits(5));
+        const QModelIndex row = model->indexOfView(view);
+        const QModelIndex hit = model->index(3, 0, row);
+        QVERIFY(model->cachedText(hit, SearchModel::SurroundingTextRole).isEmpty());
+        QCOMPARE(model->numberOfTextJobs(), 0);
+
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QCOMPARE(hit.data(SearchModel::SurroundingTextRole).toString(), QString());
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex(), hit);
+        QCOMPARE(changed.first().at(1).toModelIndex(), hit);
+        QVERIFY(model->cachedText(hit, SearchModel::SurroundingTextRole)
+                    .contains(QStringLiteral("first needle")));
+        QCOMPARE(model->cachedText(hit, SearchModel::MatchedTextRole), QStringLiteral("needle"));
+        QVERIFY(model->cachedText(model->index(2, 0, row), SearchModel::MatchedTextRole).isEmpty());
+        QVERIFY(model->cachedText(row, SearchModel::MatchedTextRole).isEmpty()); // a view row
+    }
+
     void clearingWaitsForTextJobs()
     {
         SearchModel* model = SearchModel::instance();
