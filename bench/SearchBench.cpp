@@ -7,6 +7,7 @@
 #include "reader/core/Document.h"
 #include "reader/core/Page.h"
 #include "reader/core/PdfDocumentFactory.h"
+#include "reader/core/SettingsStores.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -76,9 +77,9 @@ int runSearch(const QStringList& arguments)
     }
     useSettingsFolder(settingsDir.path());
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                           QStringLiteral("tesserin"));
-        settings.setValue(QStringLiteral("documentView/parallelSearchExecution"), parallel);
+        const std::unique_ptr<QSettings> settings(
+            tesserin::SettingsStores::open(tesserin::SettingsStores::Viewer, nullptr));
+        settings->setValue(QStringLiteral("documentView/parallelSearchExecution"), parallel);
     }
 
     tesserin::DocumentView view;

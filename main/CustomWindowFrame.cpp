@@ -29,12 +29,13 @@ void CustomWindowFrame::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
-void showInCustomWindowFrame(QWidget* content, const CustomWindowFrameServices& services)
+std::unique_ptr<CustomWindowFrame> showInCustomWindowFrame(QWidget* content,
+                                                           const CustomWindowFrameServices& services)
 {
     if (!content) {
-        return;
+        return nullptr;
     }
-    // Lives until the process ends, like the program's main window.
-    auto* frame = new CustomWindowFrame(content, nullptr, services.mode == 1, services);
+    auto frame = std::make_unique<CustomWindowFrame>(content, nullptr, services.mode == 1, services);
     frame->show();
+    return frame;
 }

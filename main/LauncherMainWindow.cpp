@@ -2,6 +2,7 @@
 
 #include "services/AppConfig.h"
 #include "services/LogLine.h"
+#include "services/ProductConstants.h"
 
 #include <QFileDialog>
 
@@ -10,7 +11,7 @@ LauncherMainWindow::LauncherMainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(new QWidget(this));
     setMinimumSize(900, 560);
     resize(1120, 750);
-    setWindowTitle(QStringLiteral("Orvane Pagemoor"));
+    setWindowTitle(ProductConstants::PRODUCT_FULL_NAME);
 }
 
 void LauncherMainWindow::openFile(const QString& filePath)

@@ -1,5 +1,7 @@
 #include "main/SingleInstance.h"
 
+#include "services/ProductConstants.h"
+
 #include "platform/LocalPeer.h"
 #include "platform/WindowActivation.h"
 
@@ -87,8 +89,8 @@ MessageState readMessage(QLocalSocket* socket, QStringList* paths)
 
 QString singleInstanceServerName()
 {
-    const QString name =
-        QStringLiteral("Pagemoor.%1.%2").arg(QStringLiteral("orvane"), QStringLiteral("Pagemoor"));
+    const QString name = QStringLiteral("Pagemoor.%1.%2")
+                             .arg(ProductConstants::COMPANY_NAME_LOWER, ProductConstants::PRODUCT_NAME);
 #ifdef Q_OS_UNIX
     // A socket in the shared temporary folder could be taken or replaced by another user; the
     // runtime folder belongs to this user alone.

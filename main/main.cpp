@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     limitAllocatorArenas();
@@ -23,12 +25,10 @@ int main(int argc, char** argv)
     // A logout or a service manager's stop ends the program through the normal shutdown below.
     quitOnTerminationSignal();
 
-    if (!AppEnvironment::instance()) {
-        new AppEnvironment;
-    }
+    startAppEnvironment();
 
-    LauncherMainWindow launcher(nullptr);
-    LauncherMainWindow* window = &launcher;
+    auto launcher = std::make_unique<LauncherMainWindow>(nullptr);
+    LauncherMainWindow* window = launcher.get();
 
     CustomWindowFrameServices services;
     services.mode = 1;
@@ -52,7 +52,8 @@ int main(int argc, char** argv)
     services.removeAllInstalledModules = [window] { window->removeAllModules(); };
 
     startSingleInstanceServer(&application, window, services);
-    showInCustomWindowFrame(window, services);
+    // The frame takes the launcher window over; main keeps the frame until the end.
+    const std::unique_ptr<CustomWindowFrame> frame = showInCustomWindowFrame(launcher.release(), services);
 
     const int exitCode = QApplication::exec();
     shutdownAppEnvironment();

@@ -1,5 +1,7 @@
 #include "services/AppConfig.h"
 
+#include "services/ProductConstants.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -9,8 +11,8 @@ AppConfig* AppConfig::instance()
     static AppConfig* instance = nullptr;
     if (!instance) {
         // Before AppEnvironment sets the names the store would be opened under the wrong ones.
-        Q_ASSERT(QCoreApplication::organizationName() == QLatin1String("Orvane"));
-        Q_ASSERT(QCoreApplication::applicationName() == QLatin1String("Orvane Pagemoor"));
+        Q_ASSERT(QCoreApplication::organizationName() == ProductConstants::COMPANY_NAME);
+        Q_ASSERT(QCoreApplication::applicationName() == ProductConstants::PRODUCT_FULL_NAME);
         instance = new AppConfig;
     }
     return instance;

@@ -16,9 +16,16 @@
 #include <QGuiApplication>
 #include <QIcon>
 
+#include <memory>
+
 namespace {
 
-AppEnvironment* s_instance = nullptr;
+// The one owner of the instance.
+std::unique_ptr<AppEnvironment>& instanceHolder()
+{
+    static std::unique_ptr<AppEnvironment> instance;
+    return instance;
+}
 
 void initializeAppServices()
 {
@@ -39,11 +46,9 @@ void initializeAppServices()
 
 AppEnvironment::AppEnvironment()
 {
-    s_instance = this;
-
     // These two names select where the application settings are stored.
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Orvane Pagemoor"));
+    QCoreApplication::setOrganizationName(ProductConstants::COMPANY_NAME);
+    QCoreApplication::setApplicationName(ProductConstants::PRODUCT_FULL_NAME);
 
     ensureAppFolders();
     removeOldLogFiles();
@@ -54,7 +59,16 @@ AppEnvironment::AppEnvironment()
 
 AppEnvironment* AppEnvironment::instance()
 {
-    return s_instance;
+    return instanceHolder().get();
+}
+
+AppEnvironment* startAppEnvironment()
+{
+    std::unique_ptr<AppEnvironment>& instance = instanceHolder();
+    if (!instance) {
+        instance.reset(new AppEnvironment);
+    }
+    return instance.get();
 }
 
 void shutdownAppEnvironment()
@@ -62,8 +76,7 @@ void shutdownAppEnvironment()
     logInfo(QStringLiteral("Program is exiting."));
     restoreMessageHandler();
     IKSVSentryService::EndSentry();
-    delete s_instance;
-    s_instance = nullptr;
+    instanceHolder().reset();
 }
 
 QString appLogFolder()

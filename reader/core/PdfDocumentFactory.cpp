@@ -1,6 +1,7 @@
 #include "reader/core/PdfDocumentFactory.h"
 
 #include "reader/core/PdfDocument.h"
+#include "reader/core/SettingsStores.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -24,9 +25,7 @@ PdfDocumentFactory* PdfDocumentFactory::instance()
 }
 
 PdfDocumentFactory::PdfDocumentFactory(QObject* parent)
-    : QObject(parent),
-      m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                               QStringLiteral("pdf-plugin"), this))
+    : QObject(parent), m_settings(SettingsStores::open(SettingsStores::Render, this))
 {
 }
 

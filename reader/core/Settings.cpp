@@ -1,5 +1,7 @@
 #include "reader/core/Settings.h"
 
+#include "reader/core/SettingsStores.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
@@ -41,11 +43,8 @@ Settings* Settings::instance()
 }
 
 Settings::Settings(QObject* parent)
-    : QObject(parent),
-      m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                               QStringLiteral("tesserin"), this)),
-      m_pageItem(m_settings), m_presentationView(m_settings), m_documentView(m_settings),
-      m_mainWindow(m_settings)
+    : QObject(parent), m_settings(SettingsStores::open(SettingsStores::Viewer, this)), m_pageItem(m_settings),
+      m_presentationView(m_settings), m_documentView(m_settings), m_mainWindow(m_settings)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "reader/core/ShortcutHandler.h"
 
+#include "reader/core/SettingsStores.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QSettings>
@@ -36,9 +38,7 @@ ShortcutHandler* ShortcutHandler::instance()
 }
 
 ShortcutHandler::ShortcutHandler(QObject* parent)
-    : QAbstractTableModel(parent),
-      m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                               QStringLiteral("shortcuts"), this))
+    : QAbstractTableModel(parent), m_settings(SettingsStores::open(SettingsStores::Shortcuts, this))
 {
     m_skipBackward = createAction(tr("Skip backward"), QStringLiteral("skipBackward"), Qt::Key_PageUp,
                                   Qt::KeypadModifier | Qt::Key_PageUp);

@@ -36,19 +36,19 @@ qreal DocumentLayout::visibleHeight(int viewportHeight) const
     return qMax(0.0, viewportHeight - 2.0 * pageSpacing());
 }
 
-DocumentLayout* DocumentLayout::fromLayoutMode(LayoutMode layoutMode)
+std::unique_ptr<DocumentLayout> DocumentLayout::fromLayoutMode(LayoutMode layoutMode)
 {
     switch (layoutMode) {
     case TwoPagesMode:
-        return new TwoPagesLayout;
+        return std::make_unique<TwoPagesLayout>();
     case TwoPagesWithCoverPageMode:
-        return new TwoPagesWithCoverPageLayout;
+        return std::make_unique<TwoPagesWithCoverPageLayout>();
     case MultiplePagesMode:
-        return new MultiplePagesLayout;
+        return std::make_unique<MultiplePagesLayout>();
     case SinglePageMode:
         break;
     }
-    return new SinglePageLayout;
+    return std::make_unique<SinglePageLayout>();
 }
 
 bool DocumentLayout::isCurrentPageVisible(const QRectF& visibleRect, const QRectF& pageRect)

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QRectF>
 
+#include <memory>
+
 namespace tesserin {
 
 class PageItem;
@@ -49,8 +51,8 @@ public:
     virtual void prepareLayout(const QList<PageItem*>& items, bool rightToLeft, qreal& left, qreal& right,
                                qreal& height) = 0;
 
-    // A new layout for the mode, owned by the caller; values out of range give one page per row.
-    static DocumentLayout* fromLayoutMode(LayoutMode layoutMode);
+    // A new layout for the mode; values out of range give one page per row.
+    static std::unique_ptr<DocumentLayout> fromLayoutMode(LayoutMode layoutMode);
 
     // Whether the page at pageRect counts as the current page while the viewport shows visibleRect
     // (both in scene coordinates).

@@ -1,8 +1,12 @@
 #include "reader/view/DocumentView.h"
 
 #include "reader/view/DocumentLayout.h"
+#include "reader/view/FallbackOutlineModel.h"
 #include "reader/view/GraphicsCompositionModeEffect.h"
+#include "reader/view/OutlineModel.h"
 #include "reader/view/PageItem.h"
+#include "reader/view/PagePrinting.h"
+#include "reader/view/PropertiesModel.h"
 #include "reader/view/RenderParameters.h"
 #include "reader/view/SearchModel.h"
 #include "reader/view/SearchTask.h"
@@ -16,8 +20,6 @@
 
 #include "services/NativeMessageBox.h"
 
-#include <QAbstractItemModel>
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -53,269 +55,6 @@ Settings* s_settings = nullptr;
 ShortcutHandler* s_shortcutHandler = nullptr;
 SearchModel* s_searchModel = nullptr;
 
-constexpr qreal kNaN = std::numeric_limits<qreal>::quiet_NaN();
-
-// A page printed at the printer's resolution is rendered in bands of at most this many bytes, so a
-// large page at 1200 dpi (half a gigabyte in one piece) never has to fit in memory at once.
-constexpr qint64 kPrintBandBytes = 32 * 1024 * 1024;
-
-// The table of contents: one row per section, the children of a row being the section's children.
-// Every index carries the address of the section list that holds its row.
-class OutlineModel : public QAbstractItemModel
-{
-public:
-    enum Role
-    {
-        LinkPageRole = Qt::UserRole + 1,
-        LinkLeftRole,
-        LinkTopRole,
-        LinkFileNameRole,
-        ExpansionRole
-    };
-
-    OutlineModel(const Model::Outline& outline, DocumentView* parent)
-        : QAbstractItemModel(parent), m_outline(outline)
-    {
-    }
-
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
-    {
-        if (!hasIndex(row, column, parent)) {
-            return QModelIndex();
-        }
-        const Model::Outline* list = parent.isValid() ? &section(parent).children : &m_outline;
-        return createIndex(row, column, const_cast<Model::Outline*>(list));
-    }
-
-    QModelIndex parent(const QModelIndex& child) const override
-    {
-        if (!child.isValid() || child.internalPointer() == &m_outline) {
-            return QModelIndex();
-        }
-        return findParent(m_outline, child.internalPointer());
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        if (!parent.isValid()) {
-            return m_outline.count();
-        }
-        // Only the first column has children, as item views and proxies expect.
-        return parent.column() == 0 ? section(parent).children.count() : 0;
-    }
-
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        Q_UNUSED(parent);
-        return 2;
-    }
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
-    {
-        if (!index.isValid()) {
-            return QVariant();
-        }
-        const Model::Section& entry = section(index);
-
-        switch (role) {
-        case Qt::DisplayRole:
-            if (index.column() == 0) {
-                return entry.title;
-            }
-            if (index.column() == 1) {
-                return view()->pageLabelFromNumber(entry.link.page);
-            }
-            return QVariant();
-        case LinkPageRole:
-            return entry.link.page;
-        case LinkLeftRole:
-            return entry.link.left;
-        case LinkTopRole:
-            return entry.link.top;
-        case LinkFileNameRole:
-            return entry.link.urlOrFileName;
-        case ExpansionRole:
-            return m_expanded.contains(&entry);
-        default:
-            return QVariant();
-        }
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override
-    {
-        if (!index.isValid() || role != ExpansionRole) {
-            return false;
-        }
-        if (value.toBool()) {
-            m_expanded.insert(&section(index));
-        } else {
-            m_expanded.remove(&section(index));
-        }
-        return true;
-    }
-
-    // Collect and apply the expanded entries of any outline model by their chain of titles, so the
-    // state survives a reload of the document.
-    static void saveExpansion(const QAbstractItemModel* model, QSet<QByteArray>& keys,
-                              const QModelIndex& index, QByteArray key)
-    {
-        key += pathKey(model, index);
-        if (model->data(index, ExpansionRole).toBool()) {
-            keys.insert(key);
-        }
-        for (int row = 0, count = model->rowCount(index); row < count; ++row) {
-            saveExpansion(model, keys, model->index(row, 0, index), key);
-        }
-    }
-
-    static void restoreExpansion(QAbstractItemModel* model, const QSet<QByteArray>& keys,
-                                 const QModelIndex& index, QByteArray key)
-    {
-        key += pathKey(model, index);
-        if (keys.contains(key)) {
-            model->setData(index, true, ExpansionRole);
-        }
-        for (int row = 0, count = model->rowCount(index); row < count; ++row) {
-            restoreExpansion(model, keys, model->index(row, 0, index), key);
-        }
-    }
-
-private:
-    static QByteArray pathKey(const QAbstractItemModel* model, const QModelIndex& index)
-    {
-        QByteArray key = model->data(index.siblingAtColumn(0), Qt::DisplayRole).toByteArray();
-        key.append('\0');
-        return key;
-    }
-
-    const Model::Section& section(const QModelIndex& index) const
-    {
-        return static_cast<const Model::Outline*>(index.internalPointer())->at(index.row());
-    }
-
-    QModelIndex findParent(const Model::Outline& list, const void* children) const
-    {
-        for (int row = 0; row < list.count(); ++row) {
-            if (&list.at(row).children == children) {
-                return createIndex(row, 0, const_cast<Model::Outline*>(&list));
-            }
-        }
-        for (const Model::Section& entry : list) {
-            const QModelIndex parent = findParent(entry.children, children);
-            if (parent.isValid()) {
-                return parent;
-            }
-        }
-        return QModelIndex();
-    }
-
-    const DocumentView* view() const { return static_cast<const DocumentView*>(QObject::parent()); }
-
-    // Never modified after construction, so the addresses of its lists stay valid.
-    const Model::Outline m_outline;
-    QSet<const Model::Section*> m_expanded;
-};
-
-// One row per page, for documents without an outline.
-class FallbackOutlineModel : public QAbstractTableModel
-{
-public:
-    explicit FallbackOutlineModel(DocumentView* parent) : QAbstractTableModel(parent) {}
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : view()->numberOfPages();
-    }
-
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        Q_UNUSED(parent);
-        return 2;
-    }
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
-    {
-        if (!index.isValid()) {
-            return QVariant();
-        }
-        const int page = index.row() + 1;
-
-        switch (role) {
-        case Qt::DisplayRole:
-            if (index.column() == 0) {
-                return DocumentView::tr("Page %1").arg(view()->pageLabelFromNumber(page));
-            }
-            if (index.column() == 1) {
-                return view()->pageLabelFromNumber(page);
-            }
-            return QVariant();
-        case OutlineModel::LinkPageRole:
-            return page;
-        case OutlineModel::LinkLeftRole:
-        case OutlineModel::LinkTopRole:
-            return kNaN;
-        default:
-            return QVariant();
-        }
-    }
-
-private:
-    const DocumentView* view() const { return static_cast<const DocumentView*>(QObject::parent()); }
-};
-
-// The document information rows followed by six rows about the file.
-class PropertiesModel : public QAbstractTableModel
-{
-public:
-    PropertiesModel(const Model::Properties& properties, DocumentView* parent)
-        : QAbstractTableModel(parent), m_properties(properties)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : m_properties.count();
-    }
-
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        Q_UNUSED(parent);
-        return 2;
-    }
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
-    {
-        if (!index.isValid() || role != Qt::DisplayRole || index.row() >= m_properties.count()) {
-            return QVariant();
-        }
-        const QPair<QString, QString>& property = m_properties.at(index.row());
-        switch (index.column()) {
-        case 0:
-            return property.first;
-        case 1:
-            return property.second;
-        default:
-            return QVariant();
-        }
-    }
-
-    static void appendFileProperties(Model::Properties& properties, const QFileInfo& fileInfo)
-    {
-        properties.append(qMakePair(DocumentView::tr("File path"), fileInfo.absoluteFilePath()));
-        properties.append(qMakePair(DocumentView::tr("File size"), fileSizeText(fileInfo.size())));
-        properties.append(qMakePair(DocumentView::tr("File created"),
-                                    fileInfo.fileTime(QFileDevice::FileBirthTime).toString(Qt::TextDate)));
-        properties.append(
-            qMakePair(DocumentView::tr("File last modified"),
-                      fileInfo.fileTime(QFileDevice::FileModificationTime).toString(Qt::TextDate)));
-        properties.append(qMakePair(DocumentView::tr("File owner"), fileInfo.owner()));
-        properties.append(qMakePair(DocumentView::tr("File group"), fileInfo.group()));
-    }
-
-private:
-    const Model::Properties m_properties;
-};
-
 // Thousands of new items that all start at the origin and are then moved one by one make the
 // scenes' BSP index take each of them out of one crowded leaf, which is quadratic in the page count.
 // While a document is installed the scenes go without an index; it is rebuilt once at the end.
@@ -345,19 +84,7 @@ private:
 
 } // namespace
 
-QString fileSizeText(qint64 size)
-{
-    static const char* const units[] = {"B", "kB", "MB", "GB"};
-    int unit = 0;
-    while (size > 2048 && unit < 3) {
-        size /= 1024;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(size).arg(QLatin1String(units[unit]));
-}
-
-DocumentView::DocumentView(QWidget* parent)
-    : QGraphicsView(parent), layout(DocumentLayout::fromLayoutMode(SinglePageMode))
+DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
 {
     if (s_settings == nullptr) {
         s_settings = Settings::instance();
@@ -447,7 +174,6 @@ DocumentView::DocumentView(QWidget* parent)
     connect(textPrewarmTimer, &QTimer::timeout, this, &DocumentView::onTextPrewarmTimeout);
 
     m_continuousMode = settings.continuousMode();
-    delete layout;
     layout = DocumentLayout::fromLayoutMode(settings.layoutMode());
     m_rightToLeftMode = settings.rightToLeftMode();
     m_scaleMode = settings.scaleMode();
@@ -478,25 +204,29 @@ DocumentView::~DocumentView()
     searchTask->cancel();
     searchTask->wait();
     s_searchModel->clearResults(this);
+    deleteDocument();
+    // The properties and outline models, then the layout, go with the members.
+}
 
+void DocumentView::deleteDocument()
+{
     qDeleteAll(pageItems);
+    pageItems.clear();
     qDeleteAll(m_thumbnailItems);
+    m_thumbnailItems.clear();
     qDeleteAll(pages);
-    delete document;
-
-    delete propertiesModel;
-    delete outlineModel;
-    delete layout;
+    pages.clear();
+    document.reset();
 }
 
 QString DocumentView::title() const
 {
     QString title;
-    if (s_settings->mainWindow().documentAsTabTitle() && propertiesModel != nullptr) {
-        for (int row = 0, count = propertiesModel->rowCount(); row < count; ++row) {
-            const QString key = propertiesModel->index(row, 0).data().toString();
+    if (s_settings->mainWindow().documentAsTabTitle() && m_propertiesModel) {
+        for (int row = 0, count = m_propertiesModel->rowCount(); row < count; ++row) {
+            const QString key = m_propertiesModel->index(row, 0).data().toString();
             if (key == QLatin1String("Title")) {
-                title = propertiesModel->index(row, 1).data().toString();
+                title = m_propertiesModel->index(row, 1).data().toString();
                 break;
             }
         }
@@ -542,80 +272,51 @@ void DocumentView::setThumbnailsViewportSize(const QSize& thumbnailsViewportSize
 
 bool DocumentView::open(const QString& filePath)
 {
-    if (busy) {
-        return false;
-    }
-    const QScopedValueRollback<bool> busyRollback(busy, true);
-
-    Model::Document* document = PdfDocumentFactory::instance()->loadDocument(filePath);
-    if (document == nullptr) {
-        return false;
-    }
-
-    QList<Model::Page*> pages;
-    if (!checkDocument(filePath, document, pages)) {
-        qDeleteAll(pages);
-        delete document;
-        return false;
-    }
-
-    m_fileInfo.setFile(filePath);
-    wasModified = false;
-    m_currentPage = 1;
-    backwardJumps.clear();
-    forwardJumps.clear();
-
-    const SceneIndexSuspender suspender(scene(), m_thumbnailsScene);
-    prepareDocument(document, pages);
-    applyDocumentPageLayout();
-    adjustScrollBarPolicy();
-    prepareScene();
-    prepareView(0.0, 0.0, true, 0);
-    prepareThumbnailsScene();
-
-    emit documentChanged();
-    emit numberOfPagesChanged(numberOfPages());
-    emit currentPageChanged(m_currentPage, false);
-    emit canJumpChanged(false, false);
-    emit continuousModeChanged(m_continuousMode);
-    emit layoutModeChanged(layout->layoutMode());
-    emit rightToLeftModeChanged(m_rightToLeftMode);
-    return true;
+    return load(filePath, false);
 }
 
 bool DocumentView::refresh()
+{
+    return load(m_fileInfo.filePath(), true);
+}
+
+bool DocumentView::load(const QString& filePath, bool reload)
 {
     if (busy) {
         return false;
     }
     const QScopedValueRollback<bool> busyRollback(busy, true);
 
-    Model::Document* document = PdfDocumentFactory::instance()->loadDocument(m_fileInfo.filePath());
-    if (document == nullptr) {
-        return false;
-    }
-
     QList<Model::Page*> pages;
-    if (!checkDocument(m_fileInfo.filePath(), document, pages)) {
-        qDeleteAll(pages);
-        delete document;
+    std::unique_ptr<Model::Document> document = loadDocument(filePath, pages);
+    if (!document) {
         return false;
     }
 
-    const QPair<qreal, qreal> leftAndTop = saveLeftAndTop();
-    wasModified = false;
-    m_currentPage = qMin(m_currentPage, pages.count());
-
+    QPair<qreal, qreal> leftAndTop(0.0, 0.0);
     QSet<QByteArray> expandedKeys;
-    if (outlineModel != nullptr) {
-        OutlineModel::saveExpansion(outlineModel, expandedKeys, QModelIndex(), QByteArray());
+    if (reload) {
+        leftAndTop = saveLeftAndTop();
+        m_currentPage = qMin(m_currentPage, pages.count());
+        if (m_outlineModel) {
+            OutlineModel::saveExpansion(m_outlineModel.get(), expandedKeys, QModelIndex(), QByteArray());
+        }
+    } else {
+        m_fileInfo.setFile(filePath);
+        m_currentPage = 1;
+        backwardJumps.clear();
+        forwardJumps.clear();
     }
+    wasModified = false;
 
     const SceneIndexSuspender suspender(scene(), m_thumbnailsScene);
-    prepareDocument(document, pages);
-
-    OutlineModel::restoreExpansion(outlineModel, expandedKeys, QModelIndex(), QByteArray());
-
+    prepareDocument(std::move(document), pages);
+    if (reload) {
+        OutlineModel::restoreExpansion(m_outlineModel.get(), expandedKeys, QModelIndex(), QByteArray());
+    } else {
+        applyDocumentPageLayout();
+        adjustScrollBarPolicy();
+    }
     prepareScene();
     prepareView(leftAndTop.first, leftAndTop.second, true, 0);
     prepareThumbnailsScene();
@@ -623,7 +324,26 @@ bool DocumentView::refresh()
     emit documentChanged();
     emit numberOfPagesChanged(numberOfPages());
     emit currentPageChanged(m_currentPage, false);
+    if (!reload) {
+        emit canJumpChanged(false, false);
+        emit continuousModeChanged(m_continuousMode);
+        emit layoutModeChanged(layout->layoutMode());
+        emit rightToLeftModeChanged(m_rightToLeftMode);
+    }
     return true;
+}
+
+std::unique_ptr<Model::Document> DocumentView::loadDocument(const QString& filePath,
+                                                            QList<Model::Page*>& pages)
+{
+    std::unique_ptr<Model::Document> document(PdfDocumentFactory::instance()->loadDocument(filePath));
+    if (document && !checkDocument(filePath, document.get(), pages)) {
+        // Every page goes before its document.
+        qDeleteAll(pages);
+        pages.clear();
+        document.reset();
+    }
+    return document;
 }
 
 bool DocumentView::checkDocument(const QString& filePath, Model::Document* document,
@@ -666,7 +386,8 @@ void DocumentView::processEventsWhileLoading(int count, int index)
     }
 }
 
-void DocumentView::prepareDocument(Model::Document* document, const QList<Model::Page*>& pages)
+void DocumentView::prepareDocument(std::unique_ptr<Model::Document> document,
+                                   const QList<Model::Page*>& pages)
 {
     prefetchTimer->blockSignals(true);
     prefetchTimer->stop();
@@ -675,16 +396,10 @@ void DocumentView::prepareDocument(Model::Document* document, const QList<Model:
     searchTask->wait();
     clearResults();
 
-    qDeleteAll(pageItems);
-    pageItems.clear();
-    qDeleteAll(m_thumbnailItems);
-    m_thumbnailItems.clear();
-    qDeleteAll(this->pages);
+    deleteDocument();
     this->pages = pages;
     pageRotations = QList<int>(pages.count(), 0);
-
-    delete this->document;
-    this->document = document;
+    this->document = std::move(document);
 
     const QStringList watched = autoRefreshWatcher->files();
     if (!watched.isEmpty()) {
@@ -694,26 +409,24 @@ void DocumentView::prepareDocument(Model::Document* document, const QList<Model:
         autoRefreshWatcher->addPath(m_fileInfo.filePath());
     }
 
-    document->setPaperColor(s_settings->pageItem().paperColor);
+    this->document->setPaperColor(s_settings->pageItem().paperColor);
 
     preparePages();
     prepareThumbnails();
     prepareBackground();
 
-    const Model::Outline outline = document->outline();
-    delete outlineModel;
+    const Model::Outline outline = this->document->outline();
     if (!outline.isEmpty()) {
-        outlineModel = new OutlineModel(outline, this);
+        m_outlineModel = std::make_unique<OutlineModel>(outline, this);
     } else {
-        outlineModel = new FallbackOutlineModel(this);
+        m_outlineModel = std::make_unique<FallbackOutlineModel>(this);
     }
 
     // QFileInfo caches what it read; the file may have changed since the last open.
     m_fileInfo.refresh();
-    Model::Properties properties = document->properties();
+    Model::Properties properties = this->document->properties();
     PropertiesModel::appendFileProperties(properties, m_fileInfo);
-    delete propertiesModel;
-    propertiesModel = new PropertiesModel(properties, this);
+    m_propertiesModel = std::make_unique<PropertiesModel>(properties, this);
 
     if (s_settings->documentView().prefetch) {
         prefetchTimer->blockSignals(false);
@@ -785,7 +498,6 @@ void DocumentView::applyDocumentPageLayout()
         preferred = layout->layoutMode();
     }
     if (preferred != layout->layoutMode()) {
-        delete layout;
         layout = DocumentLayout::fromLayoutMode(preferred);
     }
 
@@ -826,7 +538,7 @@ qreal sanitizedFitFactor(qreal factor)
 
 } // namespace
 
-void DocumentView::prepareScene()
+RenderParameters DocumentView::baseRenderParameters() const
 {
     RenderParameters renderParameters;
     renderParameters.setResolution(logicalDpiX(), logicalDpiY());
@@ -835,6 +547,12 @@ void DocumentView::prepareScene()
     renderParameters.setScaleFactor(m_scaleFactor);
     renderParameters.setRotation(m_rotation);
     renderParameters.setFlags(m_renderFlags);
+    return renderParameters;
+}
+
+void DocumentView::prepareScene()
+{
+    const RenderParameters renderParameters = baseRenderParameters();
 
     const qreal visibleWidth = layout->visibleWidth(viewport()->width());
     const qreal visibleHeight = layout->visibleHeight(viewport()->height());
@@ -871,13 +589,7 @@ void DocumentView::prepareScene()
 
 void DocumentView::prepareThumbnailsScene()
 {
-    RenderParameters renderParameters;
-    renderParameters.setResolution(logicalDpiX(), logicalDpiY());
-    renderParameters.setDevicePixelRatio(s_settings->pageItem().useDevicePixelRatio ? devicePixelRatioF()
-                                                                                    : 1.0);
-    renderParameters.setScaleFactor(m_scaleFactor);
-    renderParameters.setRotation(m_rotation);
-    renderParameters.setFlags(m_renderFlags);
+    const RenderParameters renderParameters = baseRenderParameters();
 
     const Settings::DocumentView& settings = s_settings->documentView();
     const qreal thumbnailSize = settings.thumbnailSize;
@@ -1164,7 +876,7 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
             return false;
         }
 
-        Model::Page* page = pages.at(index);
+        const Model::Page* page = pages.at(index);
         const QSizeF size = page->size();
 
         qreal scaleX;
@@ -1178,31 +890,12 @@ bool DocumentView::printDocument(QPrinter* printer, const PrintOptions& printOpt
             scaleY = printer->logicalDpiY() / resolutionY;
         }
 
-        const int imageWidth = qCeil(size.width() * resolutionX / 72.0);
-        const int imageHeight = qCeil(size.height() * resolutionY / 72.0);
-        const int bandHeight = int(qBound(
-            qint64(1), kPrintBandBytes / (qMax(qint64(imageWidth), qint64(1)) * 4), qint64(imageHeight)));
-
         painter.save();
         painter.setTransform(QTransform::fromScale(scaleX, scaleY));
-        for (int top = 0; printed && top < imageHeight; top += bandHeight) {
-            const QRect band = bandHeight >= imageHeight
-                                   ? QRect()
-                                   : QRect(0, top, imageWidth, qMin(bandHeight, imageHeight - top));
-            const QImage image = page->render(resolutionX, resolutionY, RotateBy0, band);
-            if (image.isNull()) {
-                // A blank page must not pass for a printed one.
-                qWarning() << "Page" << index + 1 << "could not be rendered for printing.";
-                printed = false;
-            } else {
-                painter.drawImage(QPointF(0.0, top), image);
-            }
-        }
+        printed = printPageInBands(painter, *page, resolutionX, resolutionY);
         painter.restore();
-        if (imageWidth <= 0 || imageHeight <= 0) {
-            printed = false;
-        }
         if (!printed) {
+            qWarning() << "Page" << index + 1 << "could not be rendered for printing.";
             printer->abort();
             break;
         }
@@ -1413,7 +1106,6 @@ void DocumentView::setLayoutMode(LayoutMode layoutMode)
     if (static_cast<unsigned int>(layoutMode) > 3 || layoutMode == layout->layoutMode()) {
         return;
     }
-    delete layout;
     layout = DocumentLayout::fromLayoutMode(layoutMode);
 
     if (m_currentPage >= 1 && layout->currentPage(m_currentPage) != m_currentPage) {

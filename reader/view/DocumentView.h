@@ -12,6 +12,7 @@
 #include <QRectF>
 
 #include <limits>
+#include <memory>
 
 class QAbstractItemModel;
 class QFileSystemWatcher;
@@ -28,11 +29,9 @@ class Page;
 
 class DocumentLayout;
 class PageItem;
+class RenderParameters;
 class SearchTask;
 class ThumbnailItem;
-
-// "%1 %2" with the size and a unit: bytes while the number is at most 2048, then kB, MB and GB.
-QString fileSizeText(qint64 size);
 
 // Shows one open document: a scene of page items placed by a page layout, a second scene of
 // thumbnails for the side panel, and the outline and properties models. Owns the document, its
@@ -60,6 +59,11 @@ public:
     const QFileInfo& fileInfo() const { return m_fileInfo; }
     const QList<ThumbnailItem*>& thumbnailItems() const { return m_thumbnailItems; }
     QGraphicsScene* thumbnailsScene() const { return m_thumbnailsScene; }
+    // The outline (an OutlineModel, or a FallbackOutlineModel for a document without one) and the
+    // properties (a PropertiesModel) of the open document; null before the first open. Replaced by
+    // every open and refresh.
+    QAbstractItemModel* outlineModel() const { return m_outlineModel.get(); }
+    QAbstractItemModel* propertiesModel() const { return m_propertiesModel.get(); }
 
     // The document's own title when it has one (and the setting allows it), else the file name
     // without its suffix.
@@ -215,15 +219,25 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The steps open and refresh share. A reload keeps the file, the position, the jump history
+    // and the outline's expansion; an open starts anew and applies the document's layout wishes.
+    bool load(const QString& filePath, bool reload);
+    // The document at filePath with all its pages, checked; null (and nothing left over) on failure.
+    std::unique_ptr<Model::Document> loadDocument(const QString& filePath, QList<Model::Page*>& pages);
     bool checkDocument(const QString& filePath, Model::Document* document, QList<Model::Page*>& pages);
 
-    void prepareDocument(Model::Document* document, const QList<Model::Page*>& pages);
+    void prepareDocument(std::unique_ptr<Model::Document> document, const QList<Model::Page*>& pages);
+    // Deletes every page item, thumbnail item and page, then the document: the one place they go.
+    void deleteDocument();
     void preparePages();
     void prepareThumbnails();
     void prepareBackground();
     void applyDocumentPageLayout();
     void adjustScrollBarPolicy();
 
+    // The view's resolution, device pixel ratio, scale, rotation and flags; pages and thumbnails
+    // adjust their copies.
+    RenderParameters baseRenderParameters() const;
     void prepareScene();
     void prepareView(qreal newLeft = 0.0, qreal newTop = 0.0, bool forceScroll = true, int scrollToPage = 0);
     void prepareThumbnailsScene();
@@ -253,8 +267,8 @@ private:
     QTimer* prefetchTimer;
     QTimer* textPrewarmTimer;
 
-    Model::Document* document = nullptr;
-    QList<Model::Page*> pages;
+    std::unique_ptr<Model::Document> document;
+    QList<Model::Page*> pages; // owned, deleted by deleteDocument()
 
     QFileInfo m_fileInfo;
     bool wasModified = false;
@@ -264,7 +278,7 @@ private:
     QList<JumpPosition> backwardJumps;
     QList<JumpPosition> forwardJumps;
 
-    DocumentLayout* layout = nullptr;
+    std::unique_ptr<DocumentLayout> layout;
 
     bool m_continuousMode = false;
     bool m_rightToLeftMode = false;
@@ -279,8 +293,8 @@ private:
     bool highlightAll = false;
     RubberBandMode m_rubberBandMode = ModifiersMode;
 
-    QList<PageItem*> pageItems;
-    QList<ThumbnailItem*> m_thumbnailItems;
+    QList<PageItem*> pageItems;             // owned, deleted by deleteDocument()
+    QList<ThumbnailItem*> m_thumbnailItems; // owned, deleted by deleteDocument()
 
     QGraphicsRectItem* highlightItem;
 
@@ -289,8 +303,10 @@ private:
 
     QGraphicsScene* m_thumbnailsScene;
 
-    QAbstractItemModel* outlineModel = nullptr;
-    QAbstractItemModel* propertiesModel = nullptr;
+    // Children of the view, which they read, but deleted here: before the layout goes, and when
+    // the next document replaces them.
+    std::unique_ptr<QAbstractItemModel> m_outlineModel;
+    std::unique_ptr<QAbstractItemModel> m_propertiesModel;
 
     bool centeringOnHighlight = false;
     QPersistentModelIndex currentResult;

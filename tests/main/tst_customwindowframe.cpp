@@ -11,7 +11,7 @@ private Q_SLOTS:
     void nullContentShowsNothing()
     {
         const int windows = QApplication::topLevelWidgets().size();
-        showInCustomWindowFrame(nullptr, CustomWindowFrameServices());
+        QVERIFY(!showInCustomWindowFrame(nullptr, CustomWindowFrameServices()));
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }
 
@@ -22,18 +22,16 @@ private Q_SLOTS:
         content->setWindowTitle(QStringLiteral("Content"));
         CustomWindowFrameServices services;
         services.mode = 1;
-        showInCustomWindowFrame(content, services);
-        QWidget* frame = content->window();
-        QVERIFY(frame != content);
+        const std::unique_ptr<CustomWindowFrame> frame = showInCustomWindowFrame(content, services);
+        QCOMPARE(content->window(), frame.get());
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->windowTitle(), QStringLiteral("Content"));
 
-        QTimer::singleShot(0, frame, &QWidget::close);
+        QTimer::singleShot(0, frame.get(), &QWidget::close);
         // Only reached when closing does not end the loop.
         QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!frame->isVisible());
-        delete frame; // main never deletes its frame; the test does, and the content with it
     }
 };
 

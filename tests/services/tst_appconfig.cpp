@@ -1,4 +1,5 @@
 #include "services/AppConfig.h"
+#include "services/ProductConstants.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -11,8 +12,9 @@ class tst_AppConfig : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-        QCoreApplication::setApplicationName(QStringLiteral("Orvane Pagemoor"));
+        // As the program's start-up sets them; the values themselves are checked with it.
+        QCoreApplication::setOrganizationName(ProductConstants::COMPANY_NAME);
+        QCoreApplication::setApplicationName(ProductConstants::PRODUCT_FULL_NAME);
     }
 
     void defaultsWhenAbsent()
@@ -33,8 +35,7 @@ private Q_SLOTS:
         QCOMPARE(config->language(), 9);
 
         // Another reader of the store (as a fresh process would be) sees the values at once.
-        QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
-                        QStringLiteral("Orvane Pagemoor"));
+        QSettings other;
         QCOMPARE(other.value(QStringLiteral("LastOpenPath")).toString(), QStringLiteral("/srv/documents"));
         QCOMPARE(other.value(QStringLiteral("LastSavePath")).toString(), QStringLiteral("/srv/exports"));
         QCOMPARE(other.value(QStringLiteral("language")).toInt(), 9);
@@ -42,8 +43,7 @@ private Q_SLOTS:
 
     void wrongTypesConvert()
     {
-        QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
-                        QStringLiteral("Orvane Pagemoor"));
+        QSettings other;
         other.setValue(QStringLiteral("language"), QStringLiteral("french"));
         other.setValue(QStringLiteral("LastOpenPath"), 42);
         other.sync();

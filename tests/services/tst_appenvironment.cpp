@@ -73,8 +73,10 @@ private Q_SLOTS:
     void startupAndShutdown()
     {
         QVERIFY(!AppEnvironment::instance());
-        new AppEnvironment;
-        QVERIFY(AppEnvironment::instance());
+        AppEnvironment* environment = startAppEnvironment();
+        QVERIFY(environment);
+        QCOMPARE(AppEnvironment::instance(), environment);
+        QCOMPARE(startAppEnvironment(), environment);
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Orvane"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Orvane Pagemoor"));
         QVERIFY(IKSVSentryService::IsRunning());

@@ -208,7 +208,7 @@ int main(int argc, char** argv)
         // The child of fatalFlushesThenAborts: a real start-up, then a fatal message.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        new AppEnvironment;
+        startAppEnvironment();
         qFatal("fatal in child");
         return 0;
     }

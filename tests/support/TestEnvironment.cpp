@@ -59,4 +59,9 @@ QString binaryDir()
     return QStringLiteral(PAGEMOOR_BINARY_DIR);
 }
 
+std::unique_ptr<QSettings> readerStore(QLatin1String application)
+{
+    return std::unique_ptr<QSettings>(tesserin::SettingsStores::open(application, nullptr));
+}
+
 } // namespace testsupport

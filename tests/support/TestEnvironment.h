@@ -1,8 +1,12 @@
 #pragma once
 
+#include "reader/core/SettingsStores.h"
+
 #include <QApplication>
 #include <QString>
 #include <QtTest>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -19,6 +23,9 @@ QString fixturePath(const QString& name);
 
 // The folder that holds the built programs (pagemoor, pagemoor-bench).
 QString binaryDir();
+
+// A handle on one of the reader's settings stores (in the temporary home).
+std::unique_ptr<QSettings> readerStore(QLatin1String application = tesserin::SettingsStores::Viewer);
 
 } // namespace testsupport
 

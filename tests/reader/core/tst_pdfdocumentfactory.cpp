@@ -2,6 +2,7 @@
 #include "reader/core/Document.h"
 #include "reader/core/Link.h"
 #include "reader/core/Page.h"
+#include "reader/core/SettingsStores.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSettings>
@@ -19,9 +20,7 @@ class tst_PdfDocumentFactory : public QObject
 private:
     static QSettings* store()
     {
-        static QSettings* settings =
-            new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                          QStringLiteral("pdf-plugin"), qApp);
+        static QSettings* settings = SettingsStores::open(SettingsStores::Render, qApp);
         return settings;
     }
 

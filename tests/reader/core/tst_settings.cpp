@@ -1,4 +1,5 @@
 #include "reader/core/Settings.h"
+#include "reader/core/SettingsStores.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSettings>
@@ -6,6 +7,7 @@
 #include <functional>
 
 using tesserin::Settings;
+namespace SettingsStores = tesserin::SettingsStores;
 
 class tst_Settings : public QObject
 {
@@ -14,9 +16,7 @@ class tst_Settings : public QObject
 private:
     static QSettings* store()
     {
-        static QSettings* settings =
-            new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                          QStringLiteral("tesserin"), qApp);
+        static QSettings* settings = SettingsStores::open(SettingsStores::Viewer, qApp);
         return settings;
     }
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, stored);
         QFETCH(int, expected);
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, SettingsStores::Organization,
                            QStringLiteral("parse"));
         settings.remove(QStringLiteral("pageItem/cacheSize"));
         if (stored.isValid()) {

@@ -1,10 +1,12 @@
 #include "reader/core/ShortcutHandler.h"
+#include "reader/core/SettingsStores.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSettings>
 #include <QSignalSpy>
 
 using tesserin::ShortcutHandler;
+namespace SettingsStores = tesserin::SettingsStores;
 
 Q_DECLARE_METATYPE(QList<QKeySequence>)
 
@@ -15,9 +17,7 @@ class tst_ShortcutHandler : public QObject
 private:
     static QSettings* store()
     {
-        static QSettings* settings =
-            new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                          QStringLiteral("shortcuts"), qApp);
+        static QSettings* settings = SettingsStores::open(SettingsStores::Shortcuts, qApp);
         return settings;
     }
 

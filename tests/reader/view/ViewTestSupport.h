@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reader/view/PageItem.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
@@ -18,12 +19,11 @@ namespace viewtest {
 // the cached keys once.
 inline void writeReaderSettings(const QVariantMap& values)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                       QStringLiteral("tesserin"));
+    const std::unique_ptr<QSettings> settings = testsupport::readerStore();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        settings.setValue(it.key(), it.value());
+        settings->setValue(it.key(), it.value());
     }
-    settings.sync();
+    settings->sync();
 }
 
 // Lets every job of the global pool end and delivers what they posted to the GUI thread.

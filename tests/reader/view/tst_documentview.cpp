@@ -1,5 +1,7 @@
 #include "reader/view/DocumentView.h"
+#include "reader/view/OutlineModel.h"
 #include "reader/view/PageItem.h"
+#include "reader/view/PropertiesModel.h"
 #include "reader/view/SearchModel.h"
 #include "reader/view/ThumbnailItem.h"
 
@@ -28,15 +30,6 @@ using namespace tesserin;
 
 namespace {
 
-constexpr int kExpansionRole = Qt::UserRole + 5;
-constexpr int kLinkPageRole = Qt::UserRole + 1;
-
-QSettings readerSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                     QStringLiteral("tesserin"));
-}
-
 QString fixture(const QString& name)
 {
     return testsupport::fixturePath(name);
@@ -59,34 +52,9 @@ QList<PageItem*> pageItems(const DocumentView& view)
     return viewtest::pageItemsOf(view.scene());
 }
 
-// The view's outline model: the one child model that answers the link page role.
-QAbstractItemModel* outlineModel(const DocumentView& view)
-{
-    const QList<QAbstractItemModel*> models =
-        view.findChildren<QAbstractItemModel*>(Qt::FindDirectChildrenOnly);
-    for (QAbstractItemModel* model : models) {
-        if (model->rowCount() > 0 && model->index(0, 0).data(kLinkPageRole).isValid()) {
-            return model;
-        }
-    }
-    return nullptr;
-}
-
-QAbstractItemModel* propertiesModel(const DocumentView& view)
-{
-    const QList<QAbstractItemModel*> models =
-        view.findChildren<QAbstractItemModel*>(Qt::FindDirectChildrenOnly);
-    for (QAbstractItemModel* model : models) {
-        if (model != outlineModel(view)) {
-            return model;
-        }
-    }
-    return nullptr;
-}
-
 QString propertyValue(const DocumentView& view, const QString& key)
 {
-    const QAbstractItemModel* model = propertiesModel(view);
+    const QAbstractItemModel* model = view.propertiesModel();
     for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
         if (model->index(row, 0).data().toString() == key) {
             return model->index(row, 1).data().toString();
@@ -190,9 +158,9 @@ private:
 void tst_DocumentView::init()
 {
     // The view's mode setters write the store; every test starts from the defaults.
-    QSettings settings = readerSettings();
-    settings.clear();
-    settings.sync();
+    const std::unique_ptr<QSettings> settings = testsupport::readerStore();
+    settings->clear();
+    settings->sync();
 }
 
 void tst_DocumentView::openSignalsInOrder()
@@ -343,9 +311,9 @@ void tst_DocumentView::autoRefresh()
     QFile::remove(path);
     QVERIFY(QFile::copy(fixture(QStringLiteral("pages-12.pdf")), path));
     {
-        QSettings settings = readerSettings();
-        settings.setValue(QStringLiteral("documentView/autoRefresh"), true);
-        settings.setValue(QStringLiteral("documentView/autoRefreshTimeout"), 20);
+        const std::unique_ptr<QSettings> settings = testsupport::readerStore();
+        settings->setValue(QStringLiteral("documentView/autoRefresh"), true);
+        settings->setValue(QStringLiteral("documentView/autoRefreshTimeout"), 20);
     }
 
     DocumentView view;
@@ -643,7 +611,7 @@ void tst_DocumentView::title()
     QFETCH(bool, documentAsTabTitle);
     QFETCH(QString, expected);
 
-    readerSettings().setValue(QStringLiteral("mainWindow/documentAsTabTitle"), documentAsTabTitle);
+    testsupport::readerStore()->setValue(QStringLiteral("mainWindow/documentAsTabTitle"), documentAsTabTitle);
     DocumentView view;
     QVERIFY(view.open(fixture(name)));
     QCOMPARE(view.title(), expected);
@@ -677,7 +645,7 @@ void tst_DocumentView::outlineModel()
 {
     DocumentView view;
     QVERIFY(view.open(fixture(QStringLiteral("outline.pdf"))));
-    QAbstractItemModel* model = ::outlineModel(view);
+    QAbstractItemModel* model = view.outlineModel();
     QVERIFY(model != nullptr);
 
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -689,17 +657,17 @@ void tst_DocumentView::outlineModel()
     const QModelIndex subsection = findTitle(model, QStringLiteral("Subsection 1.1.2"));
     QVERIFY(subsection.isValid());
     QCOMPARE(subsection.row(), 1);
-    QCOMPARE(subsection.data(kLinkPageRole).toInt(), 3);
-    QVERIFY(std::abs(subsection.data(Qt::UserRole + 2).toReal() - 0.163399) < 1e-5);
+    QCOMPARE(subsection.data(OutlineModel::LinkPageRole).toInt(), 3);
+    QVERIFY(std::abs(subsection.data(OutlineModel::LinkLeftRole).toReal() - 0.163399) < 1e-5);
     const QModelIndex section = subsection.parent();
     QCOMPARE(section.data().toString(), QStringLiteral("Section 1.1"));
     QCOMPARE(section.row(), 0);
     QCOMPARE(section.parent().data().toString(), QStringLiteral("Chapter 1"));
-    QVERIFY(std::isnan(section.data(Qt::UserRole + 2).toReal()));
+    QVERIFY(std::isnan(section.data(OutlineModel::LinkLeftRole).toReal()));
 
-    QVERIFY(!model->index(0, 0).data(kExpansionRole).toBool());
-    QVERIFY(model->setData(model->index(0, 0), true, kExpansionRole));
-    QVERIFY(model->index(0, 0).data(kExpansionRole).toBool());
+    QVERIFY(!model->index(0, 0).data(OutlineModel::ExpansionRole).toBool());
+    QVERIFY(model->setData(model->index(0, 0), true, OutlineModel::ExpansionRole));
+    QVERIFY(model->index(0, 0).data(OutlineModel::ExpansionRole).toBool());
     QVERIFY(!model->setData(model->index(0, 0), true, Qt::EditRole));
     QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole), QVariant());
 }
@@ -708,7 +676,7 @@ void tst_DocumentView::fallbackOutlineModel()
 {
     DocumentView view;
     QVERIFY(view.open(fixture(QStringLiteral("page-labels.pdf"))));
-    QAbstractItemModel* model = ::outlineModel(view);
+    QAbstractItemModel* model = view.outlineModel();
     QVERIFY(model != nullptr);
 
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -716,9 +684,9 @@ void tst_DocumentView::fallbackOutlineModel()
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Page i"));
     QCOMPARE(model->index(5, 0).data().toString(), QStringLiteral("Page 6"));
     QCOMPARE(model->index(3, 1).data().toString(), QStringLiteral("1"));
-    QCOMPARE(model->index(3, 0).data(kLinkPageRole).toInt(), 4);
-    QVERIFY(std::isnan(model->index(3, 0).data(Qt::UserRole + 3).toReal()));
-    QVERIFY(!model->setData(model->index(0, 0), true, kExpansionRole));
+    QCOMPARE(model->index(3, 0).data(OutlineModel::LinkPageRole).toInt(), 4);
+    QVERIFY(std::isnan(model->index(3, 0).data(OutlineModel::LinkTopRole).toReal()));
+    QVERIFY(!model->setData(model->index(0, 0), true, OutlineModel::ExpansionRole));
 }
 
 void tst_DocumentView::expansionSurvivesReload()
@@ -729,17 +697,19 @@ void tst_DocumentView::expansionSurvivesReload()
 
     DocumentView view;
     QVERIFY(view.open(path));
-    QAbstractItemModel* before = ::outlineModel(view);
-    QVERIFY(before->setData(findTitle(before, QStringLiteral("Chapter 1")), true, kExpansionRole));
-    QVERIFY(before->setData(findTitle(before, QStringLiteral("Section 1.1")), true, kExpansionRole));
+    QAbstractItemModel* before = view.outlineModel();
+    QVERIFY(
+        before->setData(findTitle(before, QStringLiteral("Chapter 1")), true, OutlineModel::ExpansionRole));
+    QVERIFY(
+        before->setData(findTitle(before, QStringLiteral("Section 1.1")), true, OutlineModel::ExpansionRole));
 
     QVERIFY(view.refresh());
-    const QAbstractItemModel* after = ::outlineModel(view);
+    const QAbstractItemModel* after = view.outlineModel();
     QVERIFY(after != nullptr);
     const QStringList titles{"Chapter 1", "Section 1.1", "Section 1.2", "Chapter 2 (closed)", "Section 2.1"};
     QStringList expanded;
     for (const QString& title : titles) {
-        if (findTitle(after, title).data(kExpansionRole).toBool()) {
+        if (findTitle(after, title).data(OutlineModel::ExpansionRole).toBool()) {
             expanded << title;
         }
     }
@@ -774,7 +744,7 @@ void tst_DocumentView::fileProperties()
     const QString path = fixture(QStringLiteral("info.pdf"));
     QVERIFY(view.open(path));
 
-    const QAbstractItemModel* model = propertiesModel(view);
+    const QAbstractItemModel* model = view.propertiesModel();
     QVERIFY(model != nullptr);
     QStringList keys;
     for (int row = model->rowCount() - 6; row < model->rowCount(); ++row) {

@@ -30,17 +30,11 @@ using namespace tesserin;
 
 namespace {
 
-QSettings readerSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                     QStringLiteral("tesserin"));
-}
-
 void setReaderSetting(const QString& key, const QVariant& value)
 {
-    QSettings settings = readerSettings();
-    settings.setValue(key, value);
-    settings.sync();
+    const std::unique_ptr<QSettings> settings = testsupport::readerStore();
+    settings->setValue(key, value);
+    settings->sync();
 }
 
 QString fixture(const QString& name)
@@ -142,9 +136,9 @@ void tst_DocumentViewNavigation::initTestCase()
 
 void tst_DocumentViewNavigation::init()
 {
-    QSettings settings = readerSettings();
-    settings.clear();
-    settings.sync();
+    const std::unique_ptr<QSettings> settings = testsupport::readerStore();
+    settings->clear();
+    settings->sync();
     for (const char* scheme : {"http", "https", "mailto", "file"}) {
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "openUrl");
     }

@@ -26,12 +26,11 @@ private Q_SLOTS:
 
 void tst_DocumentViewShortcuts::initTestCase()
 {
-    QSettings shortcuts(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                        QStringLiteral("shortcuts"));
-    shortcuts.setValue(QStringLiteral("moveDown"), QStringList{QStringLiteral("J")});
-    shortcuts.setValue(QStringLiteral("moveUp"), QStringList{QStringLiteral("K")});
-    shortcuts.setValue(QStringLiteral("skipForward"), QStringList{QStringLiteral("Space")});
-    shortcuts.sync();
+    const std::unique_ptr<QSettings> shortcuts = testsupport::readerStore(SettingsStores::Shortcuts);
+    shortcuts->setValue(QStringLiteral("moveDown"), QStringList{QStringLiteral("J")});
+    shortcuts->setValue(QStringLiteral("moveUp"), QStringList{QStringLiteral("K")});
+    shortcuts->setValue(QStringLiteral("skipForward"), QStringList{QStringLiteral("Space")});
+    shortcuts->sync();
     QVERIFY(ShortcutHandler::instance()->matchesMoveDown(QKeySequence(Qt::Key_J)));
 }
 

@@ -15,9 +15,7 @@ namespace {
 
 void setParallelSearch(bool parallel)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesserin"),
-                       QStringLiteral("tesserin"));
-    settings.setValue(QStringLiteral("documentView/parallelSearchExecution"), parallel);
+    testsupport::readerStore()->setValue(QStringLiteral("documentView/parallelSearchExecution"), parallel);
 }
 
 // The view's highlight of the current hit: the one rectangle item of the scene with an effect.
