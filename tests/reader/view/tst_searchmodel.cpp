@@ -3,7 +3,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -247,6 +249,32 @@ private Q_SLOTS:
         QCOMPARE(model->cachedText(hit, SearchModel::MatchedTextRole), QStringLiteral("needle"));
         QVERIFY(model->cachedText(model->index(2, 0, row), SearchModel::MatchedTextRole).isEmpty());
         QVERIFY(model->cachedText(row, SearchModel::MatchedTextRole).isEmpty()); // a view row
+    }
+
+    // Text jobs wait for their document while its search holds it; they must not take the threads
+    // of the global pool, which renders and the GUI thread's painting need meanwhile.
+    void textJobsLeaveTheGlobalPoolAlone()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore started;
+        QSemaphore gate;
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([&started, &gate] {
+                started.release();
+                gate.acquire();
+            });
+        }
+        QVERIFY(started.tryAcquire(threads, 10000));
+
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        model->insertResults(view, 1, textHits(1));
+        const QModelIndex hit = model->index(0, 0, model->indexOfView(view));
+        hit.data(SearchModel::MatchedTextRole);
+        QTRY_COMPARE(model->cachedText(hit, SearchModel::MatchedTextRole), QStringLiteral("needle"));
+        gate.release(threads);
+        pool->waitForDone();
     }
 
     void clearingWaitsForTextJobs()
