@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -24,7 +25,11 @@ public:
         return add([path](QWidget* dialog) {
             auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
             QVERIFY2(fileDialog, dialog->metaObject()->className());
-            fileDialog->selectFile(path);
+            // Typed into the name field as a user does: selectFile leaves the field alone once it
+            // has the focus.
+            auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(path);
             static_cast<QDialog*>(fileDialog)->accept(); // the file dialog checks and asks as on a click
         });
     }
@@ -43,6 +48,9 @@ public:
         });
     }
     int pending() const { return int(m_answers.size()); }
+    // Dialogs that were still open when no answer was left for them; they were rejected, so a
+    // test fails instead of waiting for ever.
+    QStringList unanswered;
 
 private:
     using Answer = std::function<void(QWidget* dialog)>;
@@ -61,20 +69,30 @@ private:
         m_polling = true;
         QTimer::singleShot(10, this, [this] {
             m_polling = false;
-            if (m_answers.isEmpty()) {
+            QWidget* dialog = QApplication::activeModalWidget();
+            const bool open = dialog && dialog->isVisible();
+            if (m_answers.isEmpty() && !open) {
                 return;
             }
-            QWidget* dialog = QApplication::activeModalWidget();
             // The next poll first: an answer may open a dialog of its own.
             poll();
-            if (dialog && dialog->isVisible() && dialog != m_lastAnswered) {
+            if (!open) {
+                return;
+            }
+            if (dialog != m_lastAnswered && !m_answers.isEmpty()) {
                 m_lastAnswered = dialog;
+                m_stalePolls = 0;
                 m_answers.takeFirst()(dialog);
+            } else if (++m_stalePolls > 300) {
+                unanswered.append(dialog->windowTitle());
+                m_stalePolls = 0;
+                static_cast<QDialog*>(dialog)->reject();
             }
         });
     }
 
     QList<Answer> m_answers;
     QPointer<QWidget> m_lastAnswered;
+    int m_stalePolls = 0;
     bool m_polling = false;
 };

@@ -338,6 +338,7 @@ private Q_SLOTS:
         }
         tab.exportAsPdf();
         QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unanswered, QStringList());
 
         if (copied) {
             QCOMPARE(calls.size(), 2);
