@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +36,39 @@ QString optionValue(const QStringList& arguments, const QString& option, const Q
         return defaultValue;
     }
     return arguments.at(index + 1);
+}
+
+void useSettingsFolder(const QString& folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
+double pdftotextMs(const QString& filePath, const QString& outputPath)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (program.isEmpty()) {
+        return -1.0;
+    }
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {filePath, outputPath});
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return -1.0;
+    }
+    return elapsedMs(timer);
+}
+
+void insertPdftotext(QJsonObject& result, double searchMs, double toTextMs)
+{
+    if (toTextMs >= 0.0) {
+        result.insert(QStringLiteral("pdftotextMs"), toTextMs);
+        result.insert(QStringLiteral("searchToPdftotext"), toTextMs > 0.0 ? searchMs / toTextMs : 0.0);
+    }
 }
 
 bool hasOption(const QStringList& arguments, const QString& option)

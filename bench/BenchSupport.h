@@ -32,6 +32,15 @@ bool hasOption(const QStringList& arguments, const QString& option);
 // The first argument that is neither an option nor an option's value.
 QString positionalArgument(const QStringList& arguments, const QStringList& optionsWithValues);
 
+// Points the user-scope settings stores (the reader's own among them) at folder, so that a
+// benchmark never reads or writes the user's.
+void useSettingsFolder(const QString& folder);
+
+// pdftotext over the whole file into outputPath, in milliseconds; -1 when it cannot run.
+double pdftotextMs(const QString& filePath, const QString& outputPath);
+// Adds pdftotextMs and the ratio searchToPdftotext to result when pdftotext ran (toTextMs >= 0).
+void insertPdftotext(QJsonObject& result, double searchMs, double toTextMs);
+
 // Milliseconds since the timer started, with sub-millisecond precision.
 double elapsedMs(const QElapsedTimer& timer);
 

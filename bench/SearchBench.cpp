@@ -13,9 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,9 +23,11 @@ namespace bench {
 
 namespace {
 
-// Asks every hit row of the view for its texts, as the result list rebuilds itself.
+// Asks the hit rows that a result list shows at its top for their texts after each change.
 struct Consumer
 {
+    static constexpr int rowsInView = 40;
+
     int rows = 0;
     int filled = 0;
     int rebuilds = 0;
@@ -40,7 +40,7 @@ struct Consumer
         const int jobsBefore = model->numberOfTextJobs();
         rows = model->rowCount(parent);
         filled = 0;
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < qMin(rows, rowsInView); ++row) {
             const QModelIndex index = model->index(row, 0, parent);
             const QString matched = index.data(tesserin::SearchModel::MatchedTextRole).toString();
             const QString surrounding = index.data(tesserin::SearchModel::SurroundingTextRole).toString();
@@ -50,26 +50,6 @@ struct Consumer
         ++rebuilds;
     }
 };
-
-// pdftotext over the whole file, in milliseconds; -1 when it cannot run.
-double pdftotextMs(const QString& filePath, const QString& outputPath)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (program.isEmpty()) {
-        return -1.0;
-    }
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, {filePath, outputPath});
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return -1.0;
-    }
-    return elapsedMs(timer);
-}
 
 } // namespace
 
@@ -95,8 +75,7 @@ int runSearch(const QStringList& arguments)
     if (!settingsDir.isValid()) {
         return fail(QStringLiteral("no temporary folder"));
     }
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsFolder(settingsDir.path());
     {
         const std::unique_ptr<QSettings> settings(
             tesserin::SettingsStores::open(tesserin::SettingsStores::Viewer, nullptr));
@@ -198,10 +177,7 @@ int runSearch(const QStringList& arguments)
         {QStringLiteral("popplerSearchMs"), popplerSearchMs},
         {QStringLiteral("peakMemoryBytes"), peakMemoryBytes()},
     };
-    if (toTextMs >= 0.0) {
-        result.insert(QStringLiteral("pdftotextMs"), toTextMs);
-        result.insert(QStringLiteral("searchToPdftotext"), toTextMs > 0.0 ? searchMs / toTextMs : 0.0);
-    }
+    insertPdftotext(result, searchMs, toTextMs);
     printJson(result);
     return 0;
 }

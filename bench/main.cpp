@@ -5,6 +5,7 @@
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
 #include "bench/RenderBench.h"
+#include "bench/ResultsBench.h"
 #include "bench/SearchBench.h"
 #include "bench/StartupBench.h"
 
@@ -26,6 +27,7 @@ static const bench::Command kCommands[] = {
     {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]",
      bench::runSearch},
     {"images", "FILE [--out DIR]", bench::runImages},
+    {"results", "FILE [--word W] [--width W] [--height H] [--no-pdftotext]", bench::runResults},
     {nullptr, nullptr, nullptr},
 };
 

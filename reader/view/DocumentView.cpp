@@ -1608,6 +1608,12 @@ void DocumentView::onPrefetchTimeout()
 
 void DocumentView::onTextPrewarmTimeout()
 {
+    // A running search holds the document page after page and gets it back first: reading the
+    // page's text here would stall the window until the search lets go. Try again later.
+    if (searchTask->isRunning()) {
+        textPrewarmTimer->start();
+        return;
+    }
     if (m_currentPage >= 1 && m_currentPage <= pageItems.count()) {
         pageItems.at(m_currentPage - 1)->orderedCharacterCount();
     }

@@ -39,6 +39,7 @@ SearchModel* SearchModel::instance()
 SearchModel::SearchModel(QObject* parent) : QAbstractItemModel(parent)
 {
     m_textCache.setMaxCost(0x400000);
+    m_textJobPool.setMaxThreadCount(textJobThreads);
 }
 
 SearchModel::~SearchModel()
@@ -123,11 +124,11 @@ QVariant SearchModel::data(const QModelIndex& index, int role) const
         }
     }
 
-    const Results* results = m_results.value(view);
-    if (!results || index.row() >= results->size()) {
+    const SearchResult* hit = resultOfIndex(index);
+    if (!hit) {
         return QVariant();
     }
-    const SearchResult& result = results->at(index.row());
+    const SearchResult& result = *hit;
     switch (role) {
     case Qt::DisplayRole:
         return index.column() == 1 ? QVariant(result.first) : QVariant();
@@ -255,7 +256,6 @@ void SearchModel::clearResults(DocumentView* view)
             m_textCache.remove(key);
         }
     }
-    m_fetchCounts.remove(view);
 
     const int row = int(m_views.indexOf(view));
     if (row < 0) {
@@ -308,6 +308,15 @@ SearchModel::TextCacheKey SearchModel::textCacheKey(DocumentView* view, const Se
     return TextCacheKey(view, bytes);
 }
 
+SearchModel::SearchResult SearchModel::resultOfKey(const TextCacheKey& key)
+{
+    QDataStream stream(key.second);
+    qint32 page = 0;
+    QRectF rect;
+    stream >> page >> rect;
+    return SearchResult(page, rect);
+}
+
 SearchModel::TextJob SearchModel::textJob(const TextCacheKey& key, const SearchResult& result)
 {
     const QPair<QString, QString> texts = key.first->surroundingText(result.first, result.second);
@@ -324,18 +333,11 @@ const SearchModel::TextCacheObject* SearchModel::fetchSurroundingText(DocumentVi
     if (m_textJobs.size() >= maximumTextJobs || m_textJobs.contains(key)) {
         return nullptr;
     }
-    // Without a bound, a list larger than the cache evicts what it fetches and every rebuild
-    // fetches it again, for ever.
-    int& fetches = m_fetchCounts[view][key.second];
-    if (fetches >= maximumFetchesPerHit) {
-        return nullptr;
-    }
-    ++fetches;
 
     auto* watcher = new QFutureWatcher<TextJob>();
     m_textJobs.insert(key, watcher);
     connect(watcher, &QFutureWatcher<TextJob>::finished, this, &SearchModel::onFetchSurroundingTextFinished);
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &SearchModel::textJob, key, result));
+    watcher->setFuture(QtConcurrent::run(&m_textJobPool, &SearchModel::textJob, key, result));
     return nullptr;
 }
 
@@ -357,10 +359,45 @@ void SearchModel::onFetchSurroundingTextFinished()
     const qsizetype cost = job.object->first.size() + job.object->second.size();
     m_textCache.insert(job.key, job.object, cost); // deletes the object when it cannot be held
 
+    // Only the rows of this hit changed. Announcing every row of the view made each arriving text
+    // cost every listener a walk over all hits, which grows with the square of the hits.
     const QModelIndex parent = indexOfView(job.key.first);
-    if (parent.isValid() && !results->isEmpty()) {
-        Q_EMIT dataChanged(index(0, 0, parent), index(int(results->size()) - 1, 0, parent));
+    if (!parent.isValid()) {
+        return;
     }
+    const SearchResult hit = resultOfKey(job.key);
+    const auto begin = std::lower_bound(results->begin(), results->end(), hit.first, pageLess);
+    const auto end = std::upper_bound(begin, results->end(), hit.first, lessPage);
+    for (auto it = begin; it != end; ++it) {
+        if (it->second == hit.second) {
+            const int row = int(it - results->begin());
+            Q_EMIT dataChanged(index(row, 0, parent), index(row, 0, parent));
+        }
+    }
+}
+
+QString SearchModel::cachedText(const QModelIndex& index, int role) const
+{
+    const SearchResult* hit = resultOfIndex(index);
+    if (!hit || (role != MatchedTextRole && role != SurroundingTextRole)) {
+        return QString();
+    }
+    const TextCacheObject* object =
+        m_textCache.object(textCacheKey(static_cast<DocumentView*>(index.internalPointer()), *hit));
+    if (!object) {
+        return QString();
+    }
+    return role == MatchedTextRole ? object->first : object->second;
+}
+
+const SearchModel::SearchResult* SearchModel::resultOfIndex(const QModelIndex& index) const
+{
+    auto* view = index.isValid() ? static_cast<DocumentView*>(index.internalPointer()) : nullptr;
+    const Results* results = view ? m_results.value(view) : nullptr;
+    if (!results || index.row() >= results->size()) {
+        return nullptr;
+    }
+    return &results->at(index.row());
 }
 
 } // namespace tesserin

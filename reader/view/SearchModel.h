@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QRectF>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -56,9 +57,8 @@ public:
 
     // Text jobs in flight at most.
     static constexpr int maximumTextJobs = 20;
-    // How often one hit's texts are fetched within one search of its view: an entry the cache
-    // evicted is fetched again this often at most, so a list larger than the cache settles.
-    static constexpr int maximumFetchesPerHit = 2;
+    // Threads that run them.
+    static constexpr int textJobThreads = 2;
 
     static SearchModel* instance();
     ~SearchModel() override;
@@ -89,9 +89,13 @@ public:
                                      int currentPage, FindDirection direction) const;
 
     // The cached texts of the hit, or null while they are being fetched (or while too many jobs
-    // run, or once the hit has been fetched maximumFetchesPerHit times in this search); the
-    // caller asks again on dataChanged.
+    // run); the caller asks again when dataChanged announces the hit's row. Asking for the text
+    // roles through data() fetches: a result list asks only for the rows it shows, and reads the
+    // others with cachedText.
     const TextCacheObject* fetchSurroundingText(DocumentView* view, const SearchResult& result) const;
+    // The hit row's MatchedTextRole or SurroundingTextRole text when it is in the cache, else an
+    // empty string; never starts a job.
+    QString cachedText(const QModelIndex& index, int role) const;
     int numberOfTextJobs() const { return int(m_textJobs.size()); }
 
 private Q_SLOTS:
@@ -101,6 +105,9 @@ private:
     explicit SearchModel(QObject* parent = nullptr);
 
     static TextCacheKey textCacheKey(DocumentView* view, const SearchResult& result);
+    static SearchResult resultOfKey(const TextCacheKey& key);
+    // The hit of a hit row, or null for any other index.
+    const SearchResult* resultOfIndex(const QModelIndex& index) const;
     static TextJob textJob(const TextCacheKey& key, const SearchResult& result);
 
     using Results = QList<SearchResult>;
@@ -111,8 +118,9 @@ private:
     // Fetching is a cache fill, not a change of the model: const callers may start jobs.
     mutable QCache<TextCacheKey, TextCacheObject> m_textCache;
     mutable QHash<TextCacheKey, QFutureWatcher<TextJob>*> m_textJobs;
-    // Per view, how often each hit's texts were fetched since its search began.
-    mutable QHash<DocumentView*, QHash<QByteArray, int>> m_fetchCounts;
+    // The jobs wait for their document while its search holds it. On the global pool they would
+    // hold threads that the renders and the GUI thread's own painting wait for.
+    mutable QThreadPool m_textJobPool;
 };
 
 } // namespace tesserin

@@ -85,6 +85,19 @@ private Q_SLOTS:
                            QStringLiteral("downloadMBps"), QStringLiteral("setupMs"),
                            QStringLiteral("referenceTool")}
             << QVariantMap{{QStringLiteral("packageBytes"), 1024 * 1024}, {QStringLiteral("runs"), 1}};
+        QTest::newRow("results") << QStringList{QStringLiteral("results"),
+                                                testsupport::fixturePath(QStringLiteral("search.pdf")),
+                                                QStringLiteral("--no-pdftotext")}
+                                 << QStringList{QStringLiteral("searchMs"), QStringLiteral("settleMs"),
+                                                QStringLiteral("longestBlockMs"),
+                                                QStringLiteral("scrollSettleMs")}
+                                 << QVariantMap{{QStringLiteral("pages"), 2},
+                                                {QStringLiteral("hits"), 4},
+                                                {QStringLiteral("rowsInView"), 4}};
+        QTest::newRow("results, unreadable file")
+            << QStringList{QStringLiteral("results"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
         QTest::newRow("search, unreadable file")
             << QStringList{QStringLiteral("search"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}

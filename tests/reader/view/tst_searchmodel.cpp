@@ -3,7 +3,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -224,6 +226,55 @@ private Q_SLOTS:
             first.data(SearchModel::SurroundingTextRole).toString().contains(QStringLiteral("first needle")),
             qPrintable(first.data(SearchModel::SurroundingTextRole).toString()));
         QTRY_COMPARE(model->numberOfTextJobs(), 0);
+    }
+
+    // A text that arrives announces its own row only; reading the cache starts nothing.
+    void arrivingTextAnnouncesItsRow()
+    {
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        model->insertResults(view, 1, textHits(5));
+        const QModelIndex row = model->indexOfView(view);
+        const QModelIndex hit = model->index(3, 0, row);
+        QVERIFY(model->cachedText(hit, SearchModel::SurroundingTextRole).isEmpty());
+        QCOMPARE(model->numberOfTextJobs(), 0);
+
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QCOMPARE(hit.data(SearchModel::SurroundingTextRole).toString(), QString());
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex(), hit);
+        QCOMPARE(changed.first().at(1).toModelIndex(), hit);
+        QVERIFY(model->cachedText(hit, SearchModel::SurroundingTextRole)
+                    .contains(QStringLiteral("first needle")));
+        QCOMPARE(model->cachedText(hit, SearchModel::MatchedTextRole), QStringLiteral("needle"));
+        QVERIFY(model->cachedText(model->index(2, 0, row), SearchModel::MatchedTextRole).isEmpty());
+        QVERIFY(model->cachedText(row, SearchModel::MatchedTextRole).isEmpty()); // a view row
+    }
+
+    // Text jobs wait for their document while its search holds it; they must not take the threads
+    // of the global pool, which renders and the GUI thread's painting need meanwhile.
+    void textJobsLeaveTheGlobalPoolAlone()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore started;
+        QSemaphore gate;
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([&started, &gate] {
+                started.release();
+                gate.acquire();
+            });
+        }
+        QVERIFY(started.tryAcquire(threads, 10000));
+
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        model->insertResults(view, 1, textHits(1));
+        const QModelIndex hit = model->index(0, 0, model->indexOfView(view));
+        hit.data(SearchModel::MatchedTextRole);
+        QTRY_COMPARE(model->cachedText(hit, SearchModel::MatchedTextRole), QStringLiteral("needle"));
+        gate.release(threads);
+        pool->waitForDone();
     }
 
     void clearingWaitsForTextJobs()

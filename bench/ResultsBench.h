@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+namespace bench {
+
+// results FILE [--word W] [--width W] [--height H] [--no-pdftotext]
+int runResults(const QStringList& arguments);
+
+} // namespace bench

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "reader/workspace/DocumentTabWidgetServices.h"
+
+#include "reader/view/SearchModel.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class LeftPanel;
+class NoDragFilter;
+class SearchRefreshScheduler;
+
+namespace tesserin {
+class DocumentView;
+}
+
+// One open PDF document of the viewer page: its document view beside a left panel of thumbnails
+// or search hits. It forwards the toolbar's commands to the view, searches and keeps its result
+// list current, prints and saves a copy of its file.
+class DocumentTabWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DocumentTabWidget(QWidget* parent = nullptr);
+    ~DocumentTabWidget() override;
+
+    // The tab's identity (bookmarks, image extraction, closing).
+    const QString& filePath() const { return m_filePath; }
+    // The file the view shows and a saved copy copies.
+    const QString& loadedFilePath() const { return m_loadedFilePath; }
+    tesserin::DocumentView* documentView() const { return m_documentView; }
+    LeftPanel* leftPanel() const { return m_leftPanel; }
+    NoDragFilter* splitter() const { return m_splitter; }
+    SearchRefreshScheduler* searchRefreshScheduler() const { return m_searchRefreshScheduler; }
+
+    // Opens the document; on failure shows the "unable to open" message and returns false.
+    bool openDocument(const QString& filePath, const QString& loadedFilePath);
+    void setServices(DocumentTabWidgetServices services);
+
+    // LeftPanel::ThumbnailsMode or ResultsMode, else HiddenMode.
+    int leftPanelMode() const;
+    void showThumbnails();
+    void hideLeftPanel();
+
+    // Searches text as typed; a text of blanks clears the search instead.
+    void startSearch(const QString& text);
+    void clearSearch();
+
+    void print();
+    // Saves a copy of the file where the user chooses.
+    void exportAsPdf();
+
+    void firstPage();
+    void lastPage();
+    void nextPage();
+    void previousPage();
+    void jumpToPage(int page);
+    void rotateAllPages(bool clockwise);
+    void rotateCurrentPage(bool clockwise);
+    void setContinuousMode(bool on);
+    void setSinglePageLayout();
+    void setTwoPagesLayout();
+    void zoomIn();
+    void zoomOut();
+    void fitToPageWidth();
+    void originalSize();
+
+public Q_SLOTS:
+    void addBookmark();
+
+    void scheduleSearchRefresh();
+    void refreshSearchResults();
+    void onSearchFinished();
+    void onSearchResultActivated(QPersistentModelIndex index);
+
+private:
+    void onCurrentPageChanged(int page);
+    void applyInitialViewSettings();
+    // Copies the loaded file to target through a temporary file beside it; false with a reason.
+    bool copyLoadedFileTo(const QString& target, QString* error) const;
+
+    QString m_filePath;
+    QString m_loadedFilePath;
+    QString m_lastNoTextQuery;
+    DocumentTabWidgetServices m_services;
+    NoDragFilter* m_splitter;
+    LeftPanel* m_leftPanel;
+    tesserin::DocumentView* m_documentView;
+    SearchRefreshScheduler* m_searchRefreshScheduler;
+    // The model lives as long as the application; the guard only matters when a tab outlives it.
+    QPointer<tesserin::SearchModel> m_searchModel;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// Answers the modal dialogs that a call opens, one answer per dialog in the order they appear,
+// from timers outside the dialogs' own event loops, so a dialog opened by another one's answer is
+// answered too. The texts of the message boxes it answers are recorded.
+class ModalAnswers : public QObject
+{
+public:
+    QStringList messages;
+
+    // Picks path in a file dialog and accepts it.
+    ModalAnswers& choose(const QString& path)
+    {
+        return add([path](QWidget* dialog) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY2(fileDialog, dialog->metaObject()->className());
+            // Typed into the name field as a user does: selectFile leaves the field alone once it
+            // has the focus.
+            auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(path);
+            static_cast<QDialog*>(fileDialog)->accept(); // the file dialog checks and asks as on a click
+        });
+    }
+    ModalAnswers& cancel()
+    {
+        return add([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    }
+    // Presses a button of a message box.
+    ModalAnswers& press(QMessageBox::StandardButton button)
+    {
+        return add([this, button](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY2(box, dialog->metaObject()->className());
+            messages.append(box->text());
+            box->button(button)->click();
+        });
+    }
+    int pending() const { return int(m_answers.size()); }
+    // Dialogs that were still open when no answer was left for them; they were rejected, so a
+    // test fails instead of waiting for ever.
+    QStringList unanswered;
+
+private:
+    using Answer = std::function<void(QWidget* dialog)>;
+
+    ModalAnswers& add(Answer answer)
+    {
+        m_answers.append(std::move(answer));
+        if (!m_polling) {
+            poll();
+        }
+        return *this;
+    }
+
+    void poll()
+    {
+        m_polling = true;
+        QTimer::singleShot(10, this, [this] {
+            m_polling = false;
+            QWidget* dialog = QApplication::activeModalWidget();
+            const bool open = dialog && dialog->isVisible();
+            if (m_answers.isEmpty() && !open) {
+                return;
+            }
+            // The next poll first: an answer may open a dialog of its own.
+            poll();
+            if (!open) {
+                return;
+            }
+            if (dialog != m_lastAnswered && !m_answers.isEmpty()) {
+                m_lastAnswered = dialog;
+                m_stalePolls = 0;
+                m_answers.takeFirst()(dialog);
+            } else if (++m_stalePolls > 300) {
+                unanswered.append(dialog->windowTitle());
+                m_stalePolls = 0;
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+    }
+
+    QList<Answer> m_answers;
+    QPointer<QWidget> m_lastAnswered;
+    int m_stalePolls = 0;
+    bool m_polling = false;
+};

@@ -1,0 +1,417 @@
+#include "reader/workspace/DocumentTabWidget.h"
+#include "reader/workspace/LeftPanel.h"
+#include "reader/workspace/NoDragFilter.h"
+#include "reader/workspace/SearchRefreshScheduler.h"
+#include "reader/workspace/SearchResultsTable.h"
+#include "reader/workspace/ThumbnailView.h"
+#include "tests/reader/workspace/ModalAnswers.h"
+#include "tests/support/TestEnvironment.h"
+
+#include "reader/view/DocumentView.h"
+#include "reader/view/SearchModel.h"
+#include "reader/view/ThumbnailItem.h"
+
+#include "platform/FileManager.h"
+
+#include <QSignalSpy>
+#include <QSplitterHandle>
+#include <QTemporaryDir>
+
+using tesserin::DocumentView;
+using tesserin::SearchModel;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return testsupport::fixturePath(QString::fromLatin1(name));
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A shown tab on a document; the table needs a real viewport to know its rows in view.
+std::unique_ptr<DocumentTabWidget> shownTab(const QString& path, const QSize& size = QSize(900, 500))
+{
+    auto tab = std::make_unique<DocumentTabWidget>();
+    tab->resize(size);
+    if (!tab->openDocument(path, path)) {
+        return nullptr;
+    }
+    tab->show();
+    return tab;
+}
+
+// Searches and waits until the search has finished and the refresh after it has run.
+void searchAndSettle(DocumentTabWidget& tab, const QString& text)
+{
+    QSignalSpy finished(tab.documentView(), &DocumentView::searchFinished);
+    tab.startSearch(text);
+    QTRY_COMPARE(finished.count(), 1);
+    QTRY_VERIFY(!tab.searchRefreshScheduler()->isScheduled() &&
+                SearchModel::instance()->numberOfTextJobs() == 0);
+}
+
+QStringList rowTexts(const SearchResultsTable* table)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        texts.append(table->item(row, 1) ? table->item(row, 1)->text() : QString());
+    }
+    return texts;
+}
+
+} // namespace
+
+class tst_DocumentTabWidget : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { setFileManagerHandler(nullptr); }
+
+    // A burst of requests gives one refresh; a running window is neither restarted nor extended.
+    void schedulerCoalescesBursts()
+    {
+        SearchRefreshScheduler scheduler(50);
+        QSignalSpy refreshed(&scheduler, &SearchRefreshScheduler::refreshRequested);
+        scheduler.schedule();
+        scheduler.schedule();
+        const int remaining = scheduler.remainingTime();
+        QTest::qWait(20);
+        scheduler.schedule();
+        QVERIFY2(scheduler.remainingTime() <= remaining - 10, "the window was restarted");
+        QCOMPARE(refreshed.count(), 0);
+        QTRY_COMPARE(refreshed.count(), 1);
+        QTest::qWait(80);
+        QCOMPARE(refreshed.count(), 1);
+        scheduler.schedule(); // a change after the refresh opens a new window
+        QTRY_COMPARE(refreshed.count(), 2);
+    }
+
+    void openingAndPanelModes()
+    {
+        DocumentTabWidget failed;
+        ModalAnswers answers;
+        answers.press(QMessageBox::Ok);
+        QVERIFY(!failed.openDocument(fixture("malformed-garbage.pdf"), fixture("malformed-garbage.pdf")));
+        QCOMPARE(answers.messages, QStringList{QStringLiteral("Unable to open the document.")});
+        QCOMPARE(failed.filePath(), fixture("malformed-garbage.pdf"));
+
+        auto tab = shownTab(fixture("pages-8.pdf"));
+        QVERIFY(tab);
+        DocumentView* view = tab->documentView();
+        QVERIFY(view->continuousMode());
+        QCOMPARE(view->layoutMode(), tesserin::SinglePageMode);
+        QCOMPARE(view->scaleMode(), tesserin::FitToPageSizeMode);
+        QCOMPARE(view->dragMode(), QGraphicsView::NoDrag);
+        QCOMPARE(tab->leftPanel()->thumbnailView()->scene(), view->thumbnailsScene());
+        QCOMPARE(tab->splitter()->sizes().first(), 0);
+
+        // The highlight follows the page while the panel is collapsed.
+        tab->jumpToPage(5);
+        QCOMPARE(tab->leftPanel()->thumbnailView()->currentThumbnail(), view->thumbnailItems().at(4));
+        tab->showThumbnails();
+        QCOMPARE(tab->leftPanelMode(), int(LeftPanel::ThumbnailsMode));
+        QVERIFY(tab->splitter()->sizes().first() > 0);
+        tab->hideLeftPanel();
+        QCOMPARE(tab->leftPanelMode(), int(LeftPanel::HiddenMode));
+        QCOMPARE(tab->splitter()->sizes().first(), 0);
+
+        // Clearing from the collapsed panel keeps it collapsed; a query of blanks clears.
+        tab->clearSearch();
+        QCOMPARE(tab->leftPanelMode(), int(LeftPanel::HiddenMode));
+        tab->startSearch(QStringLiteral("Page"));
+        QCOMPARE(tab->leftPanelMode(), int(LeftPanel::ResultsMode));
+        tab->startSearch(QStringLiteral("  "));
+        QCOMPARE(tab->leftPanelMode(), int(LeftPanel::ThumbnailsMode));
+        QVERIFY(!SearchModel::instance()->indexOfView(view).isValid());
+    }
+
+    void splitterHandleCannotBeDragged()
+    {
+        auto tab = shownTab(fixture("pages-1.pdf"));
+        QVERIFY(tab);
+        tab->showThumbnails();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        NoDragFilter* splitter = tab->splitter();
+        QCOMPARE(splitter->handleWidth(), 0);
+        const QList<int> sizes = splitter->sizes();
+        QSplitterHandle* handle = splitter->handle(1);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(0, 10));
+        QTest::mouseMove(handle, QPoint(150, 10));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(150, 10));
+        QCOMPARE(splitter->sizes(), sizes);
+    }
+
+    // Every tab hears every search; each lists its own view's hits only, and a panel that does not
+    // show results is left alone.
+    void tabsListOnlyTheirOwnHits()
+    {
+        auto a = shownTab(fixture("search.pdf"));
+        auto b = shownTab(fixture("search.pdf"));
+        auto thumbnails = shownTab(fixture("pages-1.pdf"));
+        auto hidden = shownTab(fixture("pages-1.pdf"));
+        QVERIFY(a && b && thumbnails && hidden);
+        thumbnails->showThumbnails();
+        const QList<SearchResultEntry> preset{{7, QStringLiteral("preset"), QPersistentModelIndex()}};
+        thumbnails->leftPanel()->setResults(preset);
+        hidden->leftPanel()->setResults(preset);
+
+        searchAndSettle(*a, QStringLiteral("needle"));
+        searchAndSettle(*b, QStringLiteral("absent"));
+        searchAndSettle(*a, QStringLiteral("needle")); // b refreshes while a's hits change
+
+        const SearchResultsTable* table = a->leftPanel()->resultsTable();
+        QCOMPARE(table->rowCount(), 4);
+        for (int row = 0; row < 4; ++row) {
+            const QPersistentModelIndex index =
+                table->item(row, 1)->data(Qt::UserRole).value<QPersistentModelIndex>();
+            QCOMPARE(SearchModel::instance()->viewForIndex(index), a->documentView());
+            QCOMPARE(table->item(row, 0)->text(), QStringLiteral("1"));
+        }
+        QTRY_VERIFY2(rowTexts(table).first().contains(QStringLiteral("The first needle is here")),
+                     qPrintable(rowTexts(table).join(QLatin1Char('|'))));
+        QCOMPARE(b->leftPanel()->resultsTable()->rowCount(), 0);
+        for (DocumentTabWidget* other : {thumbnails.get(), hidden.get()}) {
+            QCOMPARE(rowTexts(other->leftPanel()->resultsTable()), QStringList{QStringLiteral("preset")});
+        }
+    }
+
+    // Only the rows in view ask for their texts; a row scrolled into view later gets its own.
+    void rowScrolledIntoViewGetsItsText()
+    {
+        auto tab = shownTab(fixture("search.pdf"), QSize(700, 150));
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        searchAndSettle(*tab, QStringLiteral("e"));
+        SearchResultsTable* table = tab->leftPanel()->resultsTable();
+        SearchModel* model = SearchModel::instance();
+        const int last = table->rowCount() - 1;
+        const QPair<int, int> inView = table->rowsInView(table->rowCount());
+        QVERIFY2(inView.second < last, "the panel shows every row");
+        const QModelIndex lastHit = model->index(last, 0, model->indexOfView(tab->documentView()));
+        QVERIFY(!table->item(last, 1));
+        QVERIFY(model->cachedText(lastHit, SearchModel::SurroundingTextRole).isEmpty());
+        QTRY_COMPARE(table->item(0, 1)->text(), model->cachedText(model->index(0, 0, lastHit.parent()),
+                                                                  SearchModel::SurroundingTextRole));
+
+        table->scrollToBottom();
+        QTRY_VERIFY(table->item(last, 1) &&
+                    !model->cachedText(lastHit, SearchModel::SurroundingTextRole).isEmpty());
+        QTRY_COMPARE(table->item(last, 1)->text(),
+                     model->cachedText(lastHit, SearchModel::SurroundingTextRole));
+        QVERIFY2(table->item(last, 1)->text().contains(QStringLiteral("this page")),
+                 qPrintable(table->item(last, 1)->text()));
+        QCOMPARE(table->item(last, 0)->text(), QStringLiteral("2"));
+    }
+
+    // The "no searchable text" message: once per search of a document without text, never after a
+    // cancel, never when the document has text.
+    void noTextMessage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("messages"); // after two searches, each finishing twice
+
+        QTest::newRow("image-only document")
+            << fixture("image-only.pdf") << QStringLiteral("text") << false << 2;
+        QTest::newRow("blanks around the query")
+            << fixture("image-only.pdf") << QStringLiteral(" text ") << false << 2;
+        QTest::newRow("cancelled") << fixture("image-only.pdf") << QStringLiteral("text") << true << 0;
+        QTest::newRow("hits") << fixture("search.pdf") << QStringLiteral("needle") << false << 0;
+        QTest::newRow("text without hits") << fixture("search.pdf") << QStringLiteral("absent") << false << 0;
+    }
+
+    void noTextMessage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, query);
+        QFETCH(bool, cancel);
+        QFETCH(int, messages);
+
+        DocumentTabWidget tab;
+        QVERIFY(tab.openDocument(file, file));
+        DocumentView* view = tab.documentView();
+        ModalAnswers answers;
+        answers.press(QMessageBox::Ok).press(QMessageBox::Ok).press(QMessageBox::Ok);
+        QSignalSpy finished(view, &DocumentView::searchFinished);
+        for (int round = 1; round <= 2; ++round) {
+            tab.startSearch(query);
+            if (cancel) {
+                view->cancelSearch();
+            }
+            QTRY_COMPARE(finished.count(), 2 * round - 1);
+            Q_EMIT view->searchFinished(); // finishing again without a new search shows nothing new
+            QTest::qWait(30);
+        }
+        QCOMPARE(answers.messages.size(), messages);
+        for (const QString& message : qAsConst(answers.messages)) {
+            QCOMPARE(message, QStringLiteral("This document does not contain searchable text."));
+        }
+    }
+
+    // Saving a copy: through a temporary file renamed over the target, the open document never
+    // replaced, a failure reported, the callbacks only after a copy was made.
+    void exportAsPdf_data()
+    {
+        QTest::addColumn<QString>("target");   // relative to the folder of the document
+        QTest::addColumn<QString>("existing"); // "file", "link to the document" or none
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("removeDocument");
+        QTest::addColumn<bool>("copied");
+
+        QTest::newRow("new file") << "out/copy.pdf"
+                                  << "" << false << false << true;
+        QTest::newRow("replacing a file") << "copy.pdf"
+                                          << "file" << false << false << true;
+        QTest::newRow("the document through ..") << "sub/../doc.pdf"
+                                                 << "" << false << false << true;
+        QTest::newRow("the document through a link") << "link.pdf"
+                                                     << "link to the document" << false << false << true;
+        QTest::newRow("cancelled") << "copy.pdf"
+                                   << "file" << true << false << false;
+        QTest::newRow("failed copy") << "copy.pdf"
+                                     << "file" << false << true << false;
+    }
+
+    void exportAsPdf()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, existing);
+        QFETCH(bool, cancel);
+        QFETCH(bool, removeDocument);
+        QFETCH(bool, copied);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")) &&
+                QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        const QString document = dir.filePath(QStringLiteral("doc.pdf"));
+        QVERIFY(QFile::copy(fixture("search.pdf"), document));
+        const QByteArray original = contents(document);
+        const QString targetPath = dir.filePath(target);
+        if (existing == QLatin1String("file")) {
+            QVERIFY(writeFile(targetPath, "old"));
+        } else if (!existing.isEmpty()) {
+            QVERIFY(QFile::link(document, targetPath));
+        }
+
+        DocumentTabWidget tab;
+        QVERIFY(tab.openDocument(document, document));
+        QStringList calls;
+        DocumentTabWidgetServices services;
+        services.defaultExportFolder = [&dir] { return dir.path(); };
+        services.rememberExportFolder = [&calls](const QString& folder) {
+            calls << QStringLiteral("folder ") + folder;
+        };
+        services.revealExportedFile = [&calls](const QString& path) {
+            calls << QStringLiteral("reveal ") + path;
+        };
+        tab.setServices(services);
+        const QDateTime documentTime = QFileInfo(document).lastModified();
+        if (removeDocument) {
+            QVERIFY(QFile::remove(document));
+        }
+
+        ModalAnswers answers;
+        if (cancel) {
+            answers.cancel();
+        } else {
+            answers.choose(targetPath);
+            if (QFileInfo(targetPath).exists()) {
+                answers.press(QMessageBox::Yes); // the dialog's overwrite question
+            }
+            if (!copied) {
+                answers.press(QMessageBox::Ok);
+            }
+        }
+        tab.exportAsPdf();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unanswered, QStringList());
+
+        if (copied) {
+            QCOMPARE(calls.size(), 2);
+            QVERIFY2(calls.at(0).startsWith(QStringLiteral("folder ")), qPrintable(calls.at(0)));
+            QCOMPARE(QDir(calls.at(0).mid(7)).canonicalPath(), QFileInfo(targetPath).dir().canonicalPath());
+            QVERIFY2(calls.at(1).startsWith(QStringLiteral("reveal ")), qPrintable(calls.at(1)));
+            QCOMPARE(QFileInfo(calls.at(1).mid(7)).canonicalFilePath(),
+                     QFileInfo(targetPath).canonicalFilePath());
+            QCOMPARE(contents(targetPath), original);
+            QCOMPARE(answers.messages.filter(QStringLiteral("could not be saved")), QStringList());
+        } else {
+            QVERIFY2(calls.isEmpty(), qPrintable(calls.join(QLatin1Char('|'))));
+            QCOMPARE(contents(targetPath), QByteArray("old"));
+        }
+        if (removeDocument) {
+            QCOMPARE(answers.messages.filter(QStringLiteral("The copy could not be saved")).size(), 1);
+        } else {
+            // The open document is never replaced, not even by an identical file.
+            QCOMPARE(contents(document), original);
+            QCOMPARE(QFileInfo(document).lastModified(), documentTime);
+        }
+        if (existing == QLatin1String("link to the document")) {
+            QVERIFY(QFileInfo(targetPath).isSymLink());
+        }
+        const QStringList leftOver = QDir(QFileInfo(targetPath).absolutePath())
+                                         .entryList({QStringLiteral("*.pdf.*")}, QDir::Files | QDir::Hidden);
+        QVERIFY2(leftOver.isEmpty(), qPrintable(leftOver.join(QLatin1Char(' '))));
+    }
+
+    void readerServicesRevealTheCopy()
+    {
+        QStringList requests;
+        bool taken = true;
+        setFileManagerHandler([&](FileManagerRequest request, const QString& path) {
+            requests << (request == FileManagerRequest::ShowItems ? QStringLiteral("show ")
+                                                                  : QStringLiteral("open ")) +
+                            path;
+            return taken;
+        });
+        const DocumentTabWidgetServices services = DocumentTabWidgetServices::readerServices();
+        QVERIFY(!services.defaultExportFolder().isEmpty());
+        const QString file = fixture("pages-1.pdf");
+
+        services.revealExportedFile(file);
+        QCOMPARE(requests, QStringList{QStringLiteral("show ") + file});
+        // No file manager takes the request: the folder opens instead.
+        requests.clear();
+        taken = false;
+        services.revealExportedFile(file);
+        QCOMPARE(requests, QStringList({QStringLiteral("show ") + file,
+                                        QStringLiteral("open ") + QFileInfo(file).absolutePath()}));
+        requests.clear();
+        services.revealExportedFile(testsupport::temporaryHome() + QStringLiteral("/missing.pdf"));
+        QVERIFY(requests.isEmpty());
+    }
+
+    // The view clears its hits while the tab is destroyed; nothing of that reaches the tab.
+    void closingATabWithListedHits()
+    {
+        auto other = shownTab(fixture("search.pdf"));
+        auto tab = shownTab(fixture("search.pdf"));
+        QVERIFY(other && tab);
+        searchAndSettle(*other, QStringLiteral("needle"));
+        searchAndSettle(*tab, QStringLiteral("needle"));
+        const DocumentView* view = tab->documentView();
+        QSignalSpy removed(SearchModel::instance(), &QAbstractItemModel::rowsRemoved);
+        tab.reset();
+        QCOMPARE(removed.count(), 1);
+        QVERIFY(!SearchModel::instance()->indexOfView(const_cast<DocumentView*>(view)).isValid());
+        QTRY_VERIFY(!other->searchRefreshScheduler()->isScheduled());
+        QCOMPARE(other->leftPanel()->resultsTable()->rowCount(), 4);
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_DocumentTabWidget)
+#include "tst_documenttabwidget.moc"
