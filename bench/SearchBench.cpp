@@ -55,20 +55,7 @@ struct Consumer
 double pdftotextMs(const QString& filePath, const QString& outputPath)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (program.isEmpty()) {
-        return -1.0;
-    }
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, {filePath, outputPath});
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return -1.0;
-    }
-    return elapsedMs(timer);
+    return program.isEmpty() ? -1.0 : externalToolMs(program, {filePath, outputPath});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "bench/CoreBench.h"
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
+#include "bench/PresentBench.h"
 #include "bench/RenderBench.h"
 #include "bench/SearchBench.h"
 #include "bench/StartupBench.h"
@@ -22,6 +23,7 @@ static const bench::Command kCommands[] = {
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
     {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]",
      bench::runSearch},
+    {"present", "FILE [--width W] [--height H] [--pages N] [--pdftoppm-runs N]", bench::runPresent},
     {nullptr, nullptr, nullptr},
 };
 
