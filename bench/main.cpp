@@ -1,5 +1,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/CoreBench.h"
+#include "bench/ImagesBench.h"
+#include "bench/ModuleBench.h"
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
 #include "bench/PresentBench.h"
@@ -17,12 +19,14 @@
 // One line per sub-command; each lives in its own source file.
 static const bench::Command kCommands[] = {
     {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
+    {"module", "SETUP_TEMPLATE [--size-mb N] [--runs N]", bench::runModule},
     {"open", "FILE [--width W] [--height H] [--scale F] [--resizes N]", bench::runOpen},
     {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
     {"startup", "FILE [--runs N]", runStartupBench},
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
     {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]",
      bench::runSearch},
+    {"images", "FILE [--out DIR]", bench::runImages},
     {"present", "FILE [--width W] [--height H] [--pages N] [--pdftoppm-runs N]", bench::runPresent},
     {nullptr, nullptr, nullptr},
 };

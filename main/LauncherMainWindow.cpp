@@ -1,10 +1,15 @@
 #include "main/LauncherMainWindow.h"
 
+#include "main/ModuleCatalogue.h"
+#include "main/ModuleRemovalManager.h"
+
 #include "services/AppConfig.h"
 #include "services/LogLine.h"
+#include "services/NativeMessageBox.h"
 #include "services/ProductConstants.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
 
 LauncherMainWindow::LauncherMainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -30,13 +35,45 @@ void LauncherMainWindow::promptAddFile()
 
 QList<AppMenu::LauncherModuleRemovalItem> LauncherMainWindow::installedRemovalItems() const
 {
-    // No module can be installed before the module catalogue exists.
-    return {};
+    QList<AppMenu::LauncherModuleRemovalItem> items;
+    const QList<LauncherModule> installed = installedModules();
+    for (const LauncherModule& module : installed) {
+        items.append({module.id, module.name});
+    }
+    return items;
 }
 
 void LauncherMainWindow::removeModule(const QString& moduleId)
 {
-    Q_UNUSED(moduleId)
+    const QList<LauncherModule> installed = installedModules();
+    for (const LauncherModule& module : installed) {
+        if (module.id != moduleId) {
+            continue;
+        }
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, tr("Remove Module"),
+            tr("Remove %1 from this computer?\nYou can re-download them anytime.").arg(module.name),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes) {
+            removeInstalledModule(module);
+        }
+        return;
+    }
 }
 
-void LauncherMainWindow::removeAllModules() {}
+void LauncherMainWindow::removeAllModules()
+{
+    if (installedModules().isEmpty()) {
+        return;
+    }
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Note"), tr("Remove all downloaded Pagemoor modules?\nYou can re-download them anytime."),
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    QString error;
+    if (!removeAllInstalledModules(&error)) {
+        NativeMessageBox::warning(this, tr("Remove Failed"), error);
+    }
+}

@@ -7,8 +7,8 @@
 #include <QString>
 
 // The content of the program's top-level window. Every way of opening a file ends in openFile.
-// TODO: the home page of module cards, the viewer page and the modules come with the launcher;
-// until then the window is empty and openFile only logs what it was asked to open.
+// TODO: the home page of module cards, the viewer page and opening files in modules come with
+// the launcher; until then the window is empty and openFile only logs what it was asked to open.
 class LauncherMainWindow : public QMainWindow
 {
     Q_OBJECT

@@ -38,6 +38,11 @@ PdfDocumentFactory::~PdfDocumentFactory()
 
 Model::Document* PdfDocumentFactory::loadDocument(const QString& filePath) const
 {
+    return loadPdfDocument(filePath, *m_settings);
+}
+
+Model::Document* loadPdfDocument(const QString& filePath, const QSettings& settings)
+{
     std::unique_ptr<Poppler::Document> document =
         Poppler::Document::load(filePath, QByteArray(), QByteArray());
     if (!document) {
@@ -47,9 +52,9 @@ Model::Document* PdfDocumentFactory::loadDocument(const QString& filePath) const
     // "textHinting" and "backend" are stored too but not applied: every document renders with
     // Splash and without text hinting.
     document->setRenderHint(Poppler::Document::Antialiasing,
-                            m_settings->value(QStringLiteral("antialiasing"), true).toBool());
+                            settings.value(QStringLiteral("antialiasing"), true).toBool());
     document->setRenderHint(Poppler::Document::TextAntialiasing,
-                            m_settings->value(QStringLiteral("textAntialiasing"), true).toBool());
+                            settings.value(QStringLiteral("textAntialiasing"), true).toBool());
     document->setRenderBackend(Poppler::Document::SplashBackend);
 
     return new Model::PdfDocument(std::move(document), filePath);

@@ -32,4 +32,8 @@ private:
     QSettings* m_settings;
 };
 
+// Loads a PDF file with the render settings of a "pdf-plugin" store: a new document owned by the
+// caller, or null when Poppler cannot load the file.
+Model::Document* loadPdfDocument(const QString& filePath, const QSettings& settings);
+
 } // namespace tesserin

@@ -2,11 +2,18 @@
 
 #include "reader/core/DestinationFraction.h"
 #include "reader/core/Link.h"
+#include "reader/core/PdfAnnotation.h"
+#include "reader/core/PdfFormField.h"
 #include "reader/core/TextBoxCache.h"
 
+#include "services/NativeMessageBox.h"
+
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <poppler-annotation.h>
+#include <poppler-form.h>
 #include <poppler-link.h>
 #include <poppler-qt6.h>
 
@@ -203,34 +210,64 @@ QList<QRectF> PdfPage::search(const QString& text, bool matchCase, bool wholeWor
     return m_page->search(text, flags, Poppler::Page::Rotate0);
 }
 
-// Editing annotations and form fields is not offered yet: the page hands out none, and adding or
-// removing is refused.
-
 QList<Annotation*> PdfPage::annotations() const
 {
-    return {};
+    QList<Annotation*> annotations;
+    QMutexLocker locker(m_mutex);
+    std::vector<std::unique_ptr<Poppler::Annotation>> popplerAnnotations = m_page->annotations();
+    for (std::unique_ptr<Poppler::Annotation>& annotation : popplerAnnotations) {
+        switch (annotation->subType()) {
+        case Poppler::Annotation::AText:
+        case Poppler::Annotation::AHighlight:
+        case Poppler::Annotation::AFileAttachment:
+            annotations.append(new PdfAnnotation(m_mutex, std::move(annotation)));
+            break;
+        default:
+            break;
+        }
+    }
+    return annotations;
 }
 
+// This reader does not add or remove annotations; the box says so whenever the user asks.
 bool PdfPage::canAddAndRemoveAnnotations() const
 {
+    NativeMessageBox::information(
+        nullptr, QCoreApplication::translate("Model::PdfPage", "Information"),
+        QCoreApplication::translate(
+            "Model::PdfPage",
+            "Version 0.20.1 or higher of the Poppler library is required to add or remove annotations."));
     return false;
 }
 
 Annotation* PdfPage::addTextAnnotation(const QRectF& /*boundary*/, const QColor& /*color*/)
 {
+    QMutexLocker locker(m_mutex);
     return nullptr;
 }
 
 Annotation* PdfPage::addHighlightAnnotation(const QRectF& /*boundary*/, const QColor& /*color*/)
 {
+    QMutexLocker locker(m_mutex);
     return nullptr;
 }
 
-void PdfPage::removeAnnotation(Annotation* /*annotation*/) {}
+void PdfPage::removeAnnotation(Annotation* /*annotation*/)
+{
+    QMutexLocker locker(m_mutex);
+}
 
 QList<FormField*> PdfPage::formFields() const
 {
-    return {};
+    QList<FormField*> formFields;
+    QMutexLocker locker(m_mutex);
+    std::vector<std::unique_ptr<Poppler::FormField>> popplerFormFields = m_page->formFields();
+    for (std::unique_ptr<Poppler::FormField>& formField : popplerFormFields) {
+        if (PdfFormField::isEditable(*formField)) {
+            formFields.append(new PdfFormField(m_mutex, std::move(formField)));
+        }
+    }
+    return formFields;
 }
 
 } // namespace Model

@@ -55,6 +55,13 @@ Settings::~Settings()
     }
 }
 
+bool Settings::modifiersApply(Qt::KeyboardModifiers setting, Qt::KeyboardModifiers modifiers,
+                              Qt::MouseButtons buttons)
+{
+    const int value = static_cast<int>(setting);
+    return value != 0 && (setting == modifiers || (value & static_cast<int>(buttons)) != 0);
+}
+
 int Settings::parseCacheSize(QSettings* settings, const QString& key, int defaultKiB)
 {
     QString text = settings->value(key, QStringLiteral("%1K").arg(defaultKiB)).toString().trimmed();

@@ -135,6 +135,11 @@ public:
     DocumentView& documentView() { return m_documentView; }
     MainWindow& mainWindow() { return m_mainWindow; }
 
+    // A modifier setting applies when it is set and either equals the held keyboard modifiers
+    // exactly or names one of the pressed mouse buttons.
+    static bool modifiersApply(Qt::KeyboardModifiers setting, Qt::KeyboardModifiers modifiers,
+                               Qt::MouseButtons buttons);
+
     // Reads a size in KiB from text with an optional upper-case unit: "64M", "2048K" or bytes.
     static int parseCacheSize(QSettings* settings, const QString& key, int defaultKiB);
 

@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileSystemWatcher>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -1239,14 +1240,6 @@ void DocumentView::rotatePageRight(int page)
 
 namespace {
 
-// A modifier setting applies when it is set and either equals the keyboard modifiers or names one
-// of the pressed mouse buttons.
-bool modifiersApply(Qt::KeyboardModifiers setting, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
-{
-    const int value = static_cast<int>(setting);
-    return value != 0 && (setting == modifiers || (value & static_cast<int>(buttons)) != 0);
-}
-
 // Near the viewport's top or bottom edge a drag that selects text scrolls by this step.
 const int kSelectionScrollMargin = 32;
 const int kSelectionScrollStep = 24;
@@ -1355,17 +1348,17 @@ void DocumentView::wheelEvent(QWheelEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const Qt::MouseButtons buttons = event->buttons();
 
-    if (modifiersApply(settings.zoomModifiers(), modifiers, buttons)) {
+    if (Settings::modifiersApply(settings.zoomModifiers(), modifiers, buttons)) {
         delta > 0 ? zoomIn() : zoomOut();
         event->accept();
         return;
     }
-    if (modifiersApply(settings.rotateModifiers(), modifiers, buttons)) {
+    if (Settings::modifiersApply(settings.rotateModifiers(), modifiers, buttons)) {
         delta > 0 ? rotateLeft() : rotateRight();
         event->accept();
         return;
     }
-    if (modifiersApply(settings.scrollModifiers(), modifiers, buttons)) {
+    if (Settings::modifiersApply(settings.scrollModifiers(), modifiers, buttons)) {
         QWheelEvent wheelEvent(event->position(), event->globalPosition(), event->pixelDelta(),
                                event->angleDelta(), buttons, Qt::AltModifier, Qt::NoScrollPhase, false,
                                Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
@@ -1394,10 +1387,12 @@ void DocumentView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    // A band mode chosen for the view owns the left button, over text too.
+    // A band mode chosen for the view owns the left button, over text too; so do an open editor
+    // and the links, annotations and form fields, over which the pointing hand shows.
     if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
         m_rubberBandMode == ModifiersMode) {
-        const CharacterHit hit = characterIndexAt(event->position().toPoint(), false);
+        const QPoint pos = event->position().toPoint();
+        const CharacterHit hit = pressBelongsToScene(pos) ? CharacterHit() : characterIndexAt(pos, false);
         if (hit.found) {
             startCharacterSelection(hit);
             event->accept();
@@ -1476,6 +1471,23 @@ DocumentView::CharacterHit DocumentView::characterIndexAt(const QPoint& viewport
         return CharacterHit{true, item->index() + 1, index};
     }
     return CharacterHit();
+}
+
+bool DocumentView::pressBelongsToScene(const QPoint& viewportPos) const
+{
+    for (const QGraphicsItem* item = itemAt(viewportPos); item != nullptr; item = item->parentItem()) {
+        if (item->type() == QGraphicsProxyWidget::Type) {
+            return true;
+        }
+    }
+    const QPointF scenePos = mapToScene(viewportPos);
+    for (const PageItem* item : pageItems) {
+        const QPointF itemPos = item->mapFromScene(scenePos);
+        if (item->isVisible() && item->contains(itemPos)) {
+            return item->hasInteractiveElementAt(itemPos);
+        }
+    }
+    return false;
 }
 
 bool DocumentView::hasCharacterSelection() const
@@ -1706,7 +1718,8 @@ void DocumentView::onPagesZoomToSelection(int page, const QRectF& rect)
     const qreal visibleHeight = layout->visibleHeight(viewport()->height());
     const qreal factor =
         qMin(visibleWidth / size.width() / rect.width(), visibleHeight / size.height() / rect.height());
-    setScaleFactor(qMin(factor, 50.0));
+    // The largest factor the view accepts: a larger one would be refused and nothing would happen.
+    setScaleFactor(qMin(factor, s_settings->documentView().maximumScaleFactor()));
     setScaleMode(ScaleFactorMode);
     jumpToPage(page, false, rect.left(), rect.top());
 }

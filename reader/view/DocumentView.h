@@ -332,6 +332,8 @@ private:
         int index = -1;
     };
     CharacterHit characterIndexAt(const QPoint& viewportPos, bool nearest) const;
+    // A press there goes to an editor, a link, an annotation or a form field, not to the text.
+    bool pressBelongsToScene(const QPoint& viewportPos) const;
     bool hasCharacterSelection() const;
     void clearCharacterSelection();
     void startCharacterSelection(const CharacterHit& hit);

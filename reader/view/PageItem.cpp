@@ -8,11 +8,16 @@
 #include "reader/core/Page.h"
 #include "reader/core/Settings.h"
 
+#include <QClipboard>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <QThreadPool>
+#include <QToolTip>
 #include <QtConcurrent>
 #include <QtMath>
 
@@ -60,8 +65,14 @@ PageItem::~PageItem()
         m_loadWatcher = nullptr;
     }
 
-    hideAnnotationOverlay(false);
-    hideFormFieldOverlay(false);
+    // The editors point into the annotations and form fields deleted below, so every proxy goes
+    // first: those shown and those hidden earlier that still wait for their deferred deletion.
+    deleteOverlayProxies(m_annotationOverlay, false);
+    deleteOverlayProxies(m_formFieldOverlay, false);
+    const QList<QGraphicsItem*> children = childItems();
+    for (QGraphicsItem* child : children) {
+        delete qgraphicsitem_cast<QGraphicsProxyWidget*>(child);
+    }
 
     TileItem::dropCachedPixmaps(this);
 
@@ -568,29 +579,262 @@ void PageItem::paintCharacterSelection(QPainter* painter)
     paintReadingOrderSelection(painter, buildReadingOrder(), m_transform, m_selectionStart, m_selectionEnd);
 }
 
-void PageItem::showAnnotationOverlay(Model::Annotation*) {}
+// Links, annotations and form fields under the pointer.
 
-void PageItem::hideAnnotationOverlay(bool) {}
+bool PageItem::followsLink(const Model::Link& link) const
+{
+    // In a presentation only the document's own pages are reachable.
+    if (link.page != -1 && (link.urlOrFileName.isNull() || m_paintMode != PresentationMode)) {
+        return true;
+    }
+    return !link.urlOrFileName.isNull() && m_paintMode != PresentationMode;
+}
 
-void PageItem::updateAnnotationOverlay() {}
+const Model::Link* PageItem::linkAt(const QPointF& pos) const
+{
+    for (const Model::Link* link : m_links) {
+        if (m_normalizedTransform.map(link->boundary).contains(pos) && followsLink(*link)) {
+            return link;
+        }
+    }
+    return nullptr;
+}
 
-void PageItem::showFormFieldOverlay(Model::FormField*) {}
+Model::Annotation* PageItem::annotationAt(const QPointF& pos) const
+{
+    for (Model::Annotation* annotation : m_annotations) {
+        if (m_normalizedTransform.mapRect(annotation->boundary()).contains(pos)) {
+            return annotation;
+        }
+    }
+    return nullptr;
+}
 
-void PageItem::hideFormFieldOverlay(bool) {}
+Model::FormField* PageItem::formFieldAt(const QPointF& pos) const
+{
+    for (Model::FormField* formField : m_formFields) {
+        if (m_normalizedTransform.mapRect(formField->boundary()).contains(pos)) {
+            return formField;
+        }
+    }
+    return nullptr;
+}
 
-void PageItem::updateFormFieldOverlay() {}
+bool PageItem::hasInteractiveElementAt(const QPointF& pos) const
+{
+    if (m_paintMode == ThumbnailMode) {
+        return false;
+    }
+    if (linkAt(pos) != nullptr) {
+        return true;
+    }
+    return m_paintMode != PresentationMode && (annotationAt(pos) != nullptr || formFieldAt(pos) != nullptr);
+}
+
+// Editor overlays.
+
+void PageItem::showAnnotationOverlay(Model::Annotation* selectedAnnotation)
+{
+    const bool allAnnotations = Settings::instance()->pageItem().annotationOverlay();
+    if (!allAnnotations) {
+        hideAnnotationOverlay(false);
+    }
+    showOverlay(m_annotationOverlay, m_annotations, selectedAnnotation, allAnnotations);
+}
+
+void PageItem::hideAnnotationOverlay(bool deleteLater)
+{
+    if (deleteOverlayProxies(m_annotationOverlay, deleteLater)) {
+        refresh(false, true);
+    }
+}
+
+void PageItem::updateAnnotationOverlay()
+{
+    for (auto it = m_annotationOverlay.cbegin(); it != m_annotationOverlay.cend(); ++it) {
+        setAnnotationOverlayGeometry(it.key(), it.value());
+    }
+}
+
+void PageItem::showFormFieldOverlay(Model::FormField* selectedFormField)
+{
+    const bool allFormFields = Settings::instance()->pageItem().formFieldOverlay();
+    if (!allFormFields) {
+        hideFormFieldOverlay(false);
+    }
+    showOverlay(m_formFieldOverlay, m_formFields, selectedFormField, allFormFields);
+}
+
+void PageItem::hideFormFieldOverlay(bool deleteLater)
+{
+    if (deleteOverlayProxies(m_formFieldOverlay, deleteLater)) {
+        refresh(false, true);
+    }
+}
+
+void PageItem::updateFormFieldOverlay()
+{
+    for (auto it = m_formFieldOverlay.cbegin(); it != m_formFieldOverlay.cend(); ++it) {
+        setFormFieldOverlayGeometry(it.key(), it.value());
+    }
+}
+
+template <typename Element>
+void PageItem::showOverlay(QMap<Element*, QGraphicsProxyWidget*>& overlay, const QList<Element*>& elements,
+                           Element* selected, bool allElements)
+{
+    if (allElements) {
+        for (Element* element : elements) {
+            if (!overlay.contains(element)) {
+                createOverlayProxy(overlay, element);
+            }
+        }
+    } else {
+        createOverlayProxy(overlay, selected);
+    }
+
+    if (QGraphicsProxyWidget* proxy = overlay.value(selected)) {
+        proxy->widget()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+template <typename Element>
+void PageItem::createOverlayProxy(QMap<Element*, QGraphicsProxyWidget*>& overlay, Element* element)
+{
+    QWidget* widget = element->createWidget();
+    if (widget == nullptr) {
+        return;
+    }
+    widget->setAutoFillBackground(true);
+
+    auto* proxy = new QGraphicsProxyWidget(this);
+    proxy->setWidget(widget);
+    // The editor takes the place it is given, even where that is smaller than it would like.
+    proxy->setMinimumSize(0.0, 0.0);
+    overlay.insert(element, proxy);
+    setOverlayGeometry(element, proxy);
+
+    // An editor hides itself to end the editing (Escape, Return, a picked entry).
+    connect(proxy, &QGraphicsObject::visibleChanged, this, [this, element] { hideOverlay(element); });
+}
+
+template <typename Element>
+bool PageItem::deleteOverlayProxies(QMap<Element*, QGraphicsProxyWidget*>& overlay, bool deleteLater)
+{
+    const QMap<Element*, QGraphicsProxyWidget*> proxies = std::exchange(overlay, {});
+    for (QGraphicsProxyWidget* proxy : proxies) {
+        if (deleteLater) {
+            proxy->deleteLater();
+        } else {
+            delete proxy;
+        }
+    }
+    return !proxies.isEmpty();
+}
+
+// Centred on the annotation at the editor's preferred size, kept 2 units inside the page.
+void PageItem::setAnnotationOverlayGeometry(Model::Annotation* annotation, QGraphicsProxyWidget* proxy)
+{
+    const QRectF& page = m_uncroppedBoundingRect;
+    const QPointF centre = m_normalizedTransform.mapRect(annotation->boundary()).center();
+    const QSizeF preferred = proxy->preferredSize();
+
+    const qreal left = qMax(page.left() + 2.0, centre.x() - preferred.width() / 2.0);
+    const qreal top = qMax(page.top() + 2.0, centre.y() - preferred.height() / 2.0);
+    const qreal width = qMax(0.0, qMin(page.right() - 2.0 - left, preferred.width()));
+    const qreal height = qMax(0.0, qMin(page.bottom() - 2.0 - top, preferred.height()));
+    proxy->setGeometry(QRectF(left, top, width, height));
+}
+
+// Over the field with a margin of 2, turned and zoomed with the page.
+void PageItem::setFormFieldOverlayGeometry(Model::FormField* formField, QGraphicsProxyWidget* proxy)
+{
+    const QRectF rect = m_normalizedTransform.mapRect(formField->boundary());
+    qreal x = rect.x();
+    qreal y = rect.y();
+    qreal width = rect.width();
+    qreal height = rect.height();
+
+    qreal angle = 0.0;
+    switch (m_renderParameters.rotation()) {
+    case RotateBy90:
+        angle = 90.0;
+        x += width;
+        std::swap(width, height);
+        break;
+    case RotateBy180:
+        angle = 180.0;
+        x += width;
+        y += height;
+        break;
+    case RotateBy270:
+        angle = 270.0;
+        y += height;
+        std::swap(width, height);
+        break;
+    default:
+        break;
+    }
+
+    const qreal scaleFactor = m_renderParameters.scaleFactor();
+    proxy->setRotation(angle);
+    proxy->setScale(scaleFactor);
+    proxy->setGeometry(QRectF(x - 2.0, y - 2.0, width / scaleFactor + 2.0, height / scaleFactor + 2.0));
+}
+
+// Mouse and hover.
 
 void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
-    // The text cursor exactly where a press would start a selection. A band mode keeps its cross.
-    if (m_paintMode == DefaultMode && m_rubberBandMode == ModifiersMode) {
-        if (characterIndexAt(event->pos(), false) >= 0) {
-            setCursor(Qt::IBeamCursor);
+    if (m_rubberBandMode != ModifiersMode || event->modifiers() != Qt::NoModifier) {
+        return;
+    }
+    const QPointF pos = event->pos();
+
+    if (const Model::Link* link = linkAt(pos)) {
+        QString toolTip;
+        if (link->page != -1) {
+            toolTip = link->urlOrFileName.isNull()
+                          ? tr("Go to page %1.").arg(link->page)
+                          : tr("Go to page %1 of file '%2'.").arg(link->page).arg(link->urlOrFileName);
         } else {
-            unsetCursor();
+            toolTip = tr("Open '%1'.").arg(link->urlOrFileName);
+        }
+        setCursor(Qt::PointingHandCursor);
+        QToolTip::showText(event->screenPos(), toolTip);
+        return;
+    }
+
+    if (m_paintMode == PresentationMode) {
+        unsetCursor();
+        QToolTip::hideText();
+        return;
+    }
+
+    if (const Model::Annotation* annotation = annotationAt(pos)) {
+        setCursor(Qt::PointingHandCursor);
+        QToolTip::showText(event->screenPos(), annotation->contents());
+        return;
+    }
+    if (const Model::FormField* formField = formFieldAt(pos)) {
+        setCursor(Qt::PointingHandCursor);
+        QToolTip::showText(event->screenPos(), tr("Edit form field '%1'.").arg(formField->name()));
+        return;
+    }
+
+    QWidget* widget = event->widget();
+    if (characterIndexAt(pos, false) >= 0) {
+        setCursor(Qt::IBeamCursor);
+        if (widget != nullptr) {
+            widget->setCursor(Qt::IBeamCursor);
+        }
+    } else {
+        unsetCursor();
+        if (widget != nullptr) {
+            widget->unsetCursor();
         }
     }
-    QGraphicsObject::hoverMoveEvent(event);
+    QToolTip::hideText();
 }
 
 void PageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
@@ -598,26 +842,275 @@ void PageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
     if (m_rubberBandMode == ModifiersMode) {
         unsetCursor();
     }
+    if (QWidget* widget = event->widget()) {
+        widget->unsetCursor();
+    }
     QGraphicsObject::hoverLeaveEvent(event);
 }
 
 void PageItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    const Settings::PageItem& settings = Settings::instance()->pageItem();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const Qt::MouseButtons buttons = event->buttons();
+    const bool leftButton = event->button() == Qt::LeftButton;
+
+    // A held modifier picks the band; copying wins over annotating, annotating over zooming.
+    if (leftButton && m_paintMode != PresentationMode && m_rubberBandMode == ModifiersMode) {
+        if (Settings::modifiersApply(settings.copyToClipboardModifiers(), modifiers, buttons)) {
+            m_rubberBandMode = CopyToClipboardMode;
+        } else if (Settings::modifiersApply(settings.addAnnotationModifiers(), modifiers, buttons)) {
+            m_rubberBandMode = AddAnnotationMode;
+        } else if (Settings::modifiersApply(settings.zoomToSelectionModifiers(), modifiers, buttons)) {
+            m_rubberBandMode = ZoomToSelectionMode;
+        }
+        if (m_rubberBandMode != ModifiersMode) {
+            setCursor(Qt::CrossCursor);
+        }
+    }
+
+    // A mode set by the view takes any button. The invalid size marks a band that has not moved.
+    if (m_rubberBandMode != ModifiersMode) {
+        m_rubberBand = QRectF(event->pos(), QSizeF(-1.0, -1.0));
+        emit rubberBandStarted();
+        update();
+        event->accept();
+        return;
+    }
+
+    if (leftButton && m_paintMode != PresentationMode &&
+        Settings::modifiersApply(settings.openInSourceEditorModifiers(), modifiers, buttons)) {
+        emit openInSourceEditor(m_index + 1, m_transform.inverted().map(event->pos()));
+        event->accept();
+        return;
+    }
+
+    if (modifiers == Qt::NoModifier) {
+        const QPointF pos = event->pos();
+        const bool middleButton = event->button() == Qt::MiddleButton;
+
+        if (leftButton || middleButton) {
+            if (const Model::Link* link = linkAt(pos)) {
+                unsetCursor();
+                if (link->page != -1) {
+                    if (link->urlOrFileName.isNull()) {
+                        emit linkClicked(middleButton, link->page, link->left, link->top);
+                    } else {
+                        emit linkClicked(middleButton, link->urlOrFileName, link->page);
+                    }
+                } else {
+                    emit linkClicked(link->urlOrFileName);
+                }
+                event->accept();
+                return;
+            }
+        }
+
+        if (leftButton && m_paintMode != PresentationMode) {
+            if (Model::Annotation* annotation = annotationAt(pos)) {
+                unsetCursor();
+                showAnnotationOverlay(annotation);
+                event->accept();
+                return;
+            }
+            hideAnnotationOverlay(true);
+
+            if (Model::FormField* formField = formFieldAt(pos)) {
+                unsetCursor();
+                showFormFieldOverlay(formField);
+                event->accept();
+                return;
+            }
+            hideFormFieldOverlay(true);
+        }
+    }
+
     event->ignore();
 }
 
 void PageItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
-    event->ignore();
+    if (m_rubberBand.isNull() || !m_uncroppedBoundingRect.contains(event->pos())) {
+        event->ignore();
+        return;
+    }
+
+    QRectF rubberBand = m_rubberBand;
+    rubberBand.setBottomRight(event->pos());
+    if (!rubberBand.isNull()) {
+        m_rubberBand = rubberBand;
+    }
+    update();
+    event->accept();
 }
 
 void PageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    event->ignore();
+    if (m_rubberBand.isNull()) {
+        event->ignore();
+        return;
+    }
+
+    unsetCursor();
+    m_rubberBand = m_rubberBand.normalized();
+
+    // The menus run event loops, in which the view may reload its document and delete this item.
+    const QPointer<PageItem> guard(this);
+    switch (m_rubberBandMode) {
+    case CopyToClipboardMode:
+        copyTextMenu(event->screenPos());
+        break;
+    case AddAnnotationMode:
+        addAnnotationMenu(event->screenPos());
+        break;
+    case ZoomToSelectionMode:
+        emit zoomToSelection(m_index + 1, m_normalizedTransform.inverted().mapRect(m_rubberBand));
+        break;
+    default:
+        break;
+    }
+    event->accept();
+    if (guard.isNull()) {
+        return;
+    }
+
+    m_rubberBandMode = ModifiersMode;
+    m_rubberBand = QRectF();
+    emit rubberBandFinished();
+    update();
+}
+
+void PageItem::copyTextMenu(const QPoint& screenPos)
+{
+    const QString text = m_page->text(m_transform.inverted().mapRect(m_rubberBand));
+    if (text.isEmpty()) {
+        // Both entries would be hidden: no empty menu.
+        return;
+    }
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QMenu menu;
+    const QAction* copyText = menu.addAction(tr("Copy &text"));
+    QAction* selectText = menu.addAction(tr("&Select text"));
+    selectText->setVisible(clipboard->supportsSelection());
+
+    const QAction* action = menu.exec(screenPos);
+    if (action == copyText) {
+        clipboard->setText(text, QClipboard::Clipboard);
+    } else if (action == selectText) {
+        clipboard->setText(text, QClipboard::Selection);
+    }
+}
+
+void PageItem::addAnnotationMenu(const QPoint& screenPos)
+{
+    const QPointer<PageItem> guard(this);
+    if (!m_page->canAddAndRemoveAnnotations() || guard.isNull()) {
+        return;
+    }
+
+    QMenu menu;
+    const QAction* addText = menu.addAction(tr("Add &text"));
+    const QAction* addHighlight = menu.addAction(tr("Add &highlight"));
+    const QAction* action = menu.exec(screenPos);
+    if (guard.isNull() || (action != addText && action != addHighlight)) {
+        return;
+    }
+
+    QRectF boundary = m_normalizedTransform.inverted().mapRect(m_rubberBand);
+    const QColor color = Settings::instance()->pageItem().annotationColor();
+    Model::Annotation* annotation = nullptr;
+    if (action == addText) {
+        // A note of 24 x 24 points at the band's top-left corner.
+        boundary.setWidth(24.0 / m_size.width());
+        boundary.setHeight(24.0 / m_size.height());
+        annotation = m_page->addTextAnnotation(boundary, color);
+    } else {
+        annotation = m_page->addHighlightAnnotation(boundary, color);
+    }
+    if (annotation == nullptr) {
+        return;
+    }
+
+    m_annotations.append(annotation);
+    connect(annotation, &Model::Annotation::wasModified, this, &PageItem::wasModified);
+    refresh(false, true);
+    emit wasModified();
+    if (action == addText) {
+        showAnnotationOverlay(annotation);
+    }
+}
+
+// The annotation leaves the list and the overlay together, so that no proxy stays behind keyed by
+// an object that is about to go. The proxy goes first; its editor points into the annotation.
+void PageItem::removeAnnotation(Model::Annotation* annotation)
+{
+    m_annotations.removeAll(annotation);
+    if (QGraphicsProxyWidget* proxy = m_annotationOverlay.take(annotation)) {
+        proxy->deleteLater();
+    }
+    m_page->removeAnnotation(annotation);
+    annotation->deleteLater();
+
+    refresh(false, true);
+    emit wasModified();
 }
 
 void PageItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
+    const Settings::PageItem& settings = Settings::instance()->pageItem();
+    const int bandModifiers = static_cast<int>(settings.copyToClipboardModifiers()) |
+                              static_cast<int>(settings.addAnnotationModifiers());
+    if (event->reason() == QGraphicsSceneContextMenuEvent::Mouse && (bandModifiers & Qt::RightButton) != 0) {
+        event->accept();
+        return;
+    }
+    if (m_paintMode == PresentationMode) {
+        event->ignore();
+        return;
+    }
+
+    const QPointF pos = event->pos();
+    if (const Model::Link* link = linkAt(pos)) {
+        unsetCursor();
+        event->accept();
+        if (link->page != -1) {
+            return;
+        }
+
+        // Kept apart from the link, which may be gone when the menu returns.
+        const QString address = link->urlOrFileName;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QMenu menu;
+        const QAction* copyAddress = menu.addAction(tr("&Copy link address"));
+        QAction* selectAddress = menu.addAction(tr("&Select link address"));
+        selectAddress->setVisible(clipboard->supportsSelection());
+        const QAction* action = menu.exec(event->screenPos());
+        if (action == copyAddress) {
+            clipboard->setText(address, QClipboard::Clipboard);
+        } else if (action == selectAddress) {
+            clipboard->setText(address, QClipboard::Selection);
+        }
+        return;
+    }
+
+    if (Model::Annotation* annotation = annotationAt(pos)) {
+        unsetCursor();
+        event->accept();
+
+        const QPointer<PageItem> guard(this);
+        if (!m_page->canAddAndRemoveAnnotations() || guard.isNull()) {
+            return;
+        }
+        QMenu menu;
+        const QAction* remove = menu.addAction(tr("&Remove annotation"));
+        const QAction* action = menu.exec(event->screenPos());
+        if (!guard.isNull() && action == remove && m_annotations.contains(annotation)) {
+            removeAnnotation(annotation);
+        }
+        return;
+    }
+
     event->ignore();
 }
 

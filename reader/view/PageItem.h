@@ -78,6 +78,9 @@ public:
     bool isLoadingInteractiveElements() const;
     // An annotation or form-field editor is shown on the page and takes the keys.
     bool hasEditingOverlay() const { return !m_annotationOverlay.isEmpty() || !m_formFieldOverlay.isEmpty(); }
+    // A press without modifiers at pos (item coordinates) would follow a link or open an editor,
+    // which is what the pointing hand over it promises.
+    bool hasInteractiveElementAt(const QPointF& pos) const;
 
     // For the tiles.
     bool useTiling() const;
@@ -153,6 +156,38 @@ private:
     void updateTransform();
     void updateTileGrid();
     void loadInteractiveElements(QThread* itemThread);
+
+    // The first element whose boundary contains pos (item coordinates); for links the first one
+    // that a press there follows in this paint mode.
+    const Model::Link* linkAt(const QPointF& pos) const;
+    Model::Annotation* annotationAt(const QPointF& pos) const;
+    Model::FormField* formFieldAt(const QPointF& pos) const;
+    bool followsLink(const Model::Link& link) const;
+
+    void copyTextMenu(const QPoint& screenPos);
+    void addAnnotationMenu(const QPoint& screenPos);
+    void removeAnnotation(Model::Annotation* annotation);
+
+    template <typename Element>
+    void showOverlay(QMap<Element*, QGraphicsProxyWidget*>& overlay, const QList<Element*>& elements,
+                     Element* selected, bool allElements);
+    template <typename Element>
+    void createOverlayProxy(QMap<Element*, QGraphicsProxyWidget*>& overlay, Element* element);
+    // Takes the proxies out of the map and deletes them; false when there were none.
+    template <typename Element>
+    static bool deleteOverlayProxies(QMap<Element*, QGraphicsProxyWidget*>& overlay, bool deleteLater);
+    void setOverlayGeometry(Model::Annotation* annotation, QGraphicsProxyWidget* proxy)
+    {
+        setAnnotationOverlayGeometry(annotation, proxy);
+    }
+    void setOverlayGeometry(Model::FormField* formField, QGraphicsProxyWidget* proxy)
+    {
+        setFormFieldOverlayGeometry(formField, proxy);
+    }
+    void hideOverlay(Model::Annotation*) { hideAnnotationOverlay(); }
+    void hideOverlay(Model::FormField*) { hideFormFieldOverlay(); }
+    void setAnnotationOverlayGeometry(Model::Annotation* annotation, QGraphicsProxyWidget* proxy);
+    void setFormFieldOverlayGeometry(Model::FormField* formField, QGraphicsProxyWidget* proxy);
 
     void paintPageBackground(QPainter* painter, const QStyleOptionGraphicsItem* option);
     void paintHighlights(QPainter* painter);

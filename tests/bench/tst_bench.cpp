@@ -74,8 +74,31 @@ private Q_SLOTS:
                                 << QVariantMap{{QStringLiteral("pages"), 2},
                                                {QStringLiteral("hits"), 4},
                                                {QStringLiteral("rowsWithTexts"), 4}};
+        QTest::newRow("module")
+            << QStringList{QStringLiteral("module"),
+                           testsupport::fixturePath(QStringLiteral("modules/setup-package.sh")),
+                           QStringLiteral("--size-mb"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--runs"),
+                           QStringLiteral("1")}
+            << QStringList{QStringLiteral("requestToRunningMs"), QStringLiteral("downloadMs"),
+                           QStringLiteral("downloadMBps"), QStringLiteral("setupMs"),
+                           QStringLiteral("referenceTool")}
+            << QVariantMap{{QStringLiteral("packageBytes"), 1024 * 1024}, {QStringLiteral("runs"), 1}};
         QTest::newRow("search, unreadable file")
             << QStringList{QStringLiteral("search"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
+        QTest::newRow("images")
+            << QStringList{QStringLiteral("images"), testsupport::fixturePath(QStringLiteral("images.pdf")),
+                           QStringLiteral("--out"), testsupport::temporaryHome() + QStringLiteral("/images")}
+            << QStringList{QStringLiteral("imagesPerSecond"), QStringLiteral("bytesWritten"),
+                           QStringLiteral("peakMemoryBytes"), QStringLiteral("pdfimagesMs")}
+            << QVariantMap{{QStringLiteral("images"), 9},
+                           {QStringLiteral("listedImages"), 9},
+                           {QStringLiteral("matchesList"), 1}};
+        QTest::newRow("images, unreadable file")
+            << QStringList{QStringLiteral("images"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
             << QStringList{QStringLiteral("error")} << QVariantMap();
         QTest::newRow("present") << QStringList{QStringLiteral("present"),

@@ -1,5 +1,7 @@
 #include "tests/support/FakePage.h"
 
+#include "tests/support/FakeAnnotation.h"
+
 #include <QMutexLocker>
 #include <QThread>
 #include <QtMath>
@@ -153,29 +155,34 @@ QList<QRectF> FakePage::search(const QString&, bool, bool) const
 
 QList<tesserin::Model::Annotation*> FakePage::annotations() const
 {
-    return {};
+    return m_state->annotations ? m_state->annotations() : QList<tesserin::Model::Annotation*>();
 }
 
 bool FakePage::canAddAndRemoveAnnotations() const
 {
-    return false;
+    return m_state->canAddAndRemoveAnnotations;
 }
 
-tesserin::Model::Annotation* FakePage::addTextAnnotation(const QRectF&, const QColor&)
+tesserin::Model::Annotation* FakePage::addTextAnnotation(const QRectF& boundary, const QColor&)
 {
-    return nullptr;
+    m_state->addedTextAnnotations.append(boundary);
+    return new FakeAnnotation(boundary, QString());
 }
 
-tesserin::Model::Annotation* FakePage::addHighlightAnnotation(const QRectF&, const QColor&)
+tesserin::Model::Annotation* FakePage::addHighlightAnnotation(const QRectF& boundary, const QColor&)
 {
-    return nullptr;
+    m_state->addedHighlightAnnotations.append(boundary);
+    return new FakeAnnotation(boundary, QString());
 }
 
-void FakePage::removeAnnotation(tesserin::Model::Annotation*) {}
+void FakePage::removeAnnotation(tesserin::Model::Annotation* annotation)
+{
+    m_state->removedAnnotations.append(annotation);
+}
 
 QList<tesserin::Model::FormField*> FakePage::formFields() const
 {
-    return {};
+    return m_state->formFields ? m_state->formFields() : QList<tesserin::Model::FormField*>();
 }
 
 } // namespace testsupport

@@ -56,6 +56,15 @@ struct FakePageState
     QList<QRectF> searchResults;
     int searchDelayMs = 0;
     QList<tesserin::Model::Link> links;
+
+    // Each call hands out new objects (the caller owns them); none by default.
+    std::function<QList<tesserin::Model::Annotation*>()> annotations;
+    std::function<QList<tesserin::Model::FormField*>()> formFields;
+    // Adding makes a FakeAnnotation at the boundary; the calls are recorded (GUI thread only).
+    bool canAddAndRemoveAnnotations = false;
+    QList<QRectF> addedTextAnnotations;
+    QList<QRectF> addedHighlightAnnotations;
+    QList<const tesserin::Model::Annotation*> removedAnnotations;
 };
 
 class FakePage : public tesserin::Model::Page

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -46,6 +47,20 @@ inline QImage paintItem(tesserin::PageItem& item, const QRectF& exposedRect = QR
     option.exposedRect = exposedRect.isNull() ? rect : exposedRect;
     item.paint(&painter, &option, nullptr);
     return image;
+}
+
+// A point of a US Letter fixture page, given as written in the file (points, origin at the bottom
+// left), in normalised page coordinates.
+inline QPointF letterPagePoint(qreal x, qreal y)
+{
+    return QPointF(x / 612.0, (792.0 - y) / 792.0);
+}
+
+// The point of a view's viewport where a normalised point of a page item lies.
+inline QPoint viewportPointOf(const QGraphicsView& view, const tesserin::PageItem* item,
+                              const QPointF& normalizedPos)
+{
+    return view.mapFromScene(item->mapToScene(item->normalizedTransform().map(normalizedPos)));
 }
 
 // The page items of a scene in page order.

@@ -4,12 +4,11 @@
 
 #include "reader/core/Settings.h"
 #include "tests/reader/view/ViewTestSupport.h"
+#include "tests/support/DialogAnswers.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGraphicsScene>
 #include <QMenu>
@@ -62,19 +61,6 @@ QPoint viewportPoint(const DocumentView& view, const PageItem* item, const QPoin
     return view.mapFromScene(item->mapToScene(itemPos));
 }
 
-// Answers the next modal message box with button and keeps its text.
-void answerNextMessageBox(QMessageBox::StandardButton button, QString* text)
-{
-    QTimer::singleShot(0, qApp, [button, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        *text = box->text();
-        box->button(button)->click();
-    });
-}
-
 void sendWheel(DocumentView& view, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF pos = view.viewport()->rect().center();
@@ -85,18 +71,6 @@ void sendWheel(DocumentView& view, int delta, Qt::KeyboardModifiers modifiers = 
 
 } // namespace
 
-// Records which addresses QDesktopServices was asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void openUrl(const QUrl& url) { opened.append(url); }
-};
-
 class tst_DocumentViewNavigation : public QObject
 {
     Q_OBJECT
@@ -104,7 +78,6 @@ class tst_DocumentViewNavigation : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void cleanup();
 
     void jumpToCurrentPositionIsNoOp_data();
     void jumpToCurrentPositionIsNoOp();
@@ -124,7 +97,8 @@ private Q_SLOTS:
     void prefetchStopsAtItsRange();
 
 private:
-    UrlRecorder m_urls;
+    testsupport::UrlRecorder m_urls{
+        {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")}};
 };
 
 void tst_DocumentViewNavigation::initTestCase()
@@ -139,17 +113,7 @@ void tst_DocumentViewNavigation::init()
     const std::unique_ptr<QSettings> settings = testsupport::readerStore();
     settings->clear();
     settings->sync();
-    for (const char* scheme : {"http", "https", "mailto", "file"}) {
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "openUrl");
-    }
     m_urls.opened.clear();
-}
-
-void tst_DocumentViewNavigation::cleanup()
-{
-    for (const char* scheme : {"http", "https", "mailto", "file"}) {
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
 }
 
 void tst_DocumentViewNavigation::jumpToCurrentPositionIsNoOp_data()
@@ -458,15 +422,15 @@ void tst_DocumentViewNavigation::links()
     showView(view, QStringLiteral("links.pdf"));
     const QString folder = QFileInfo(fixture(QStringLiteral("links.pdf"))).absolutePath();
 
-    QString shownText;
+    testsupport::ShownMessageBox shown;
     if (answer != 0) {
-        answerNextMessageBox(static_cast<QMessageBox::StandardButton>(answer), &shownText);
+        testsupport::answerNextMessageBox(static_cast<QMessageBox::StandardButton>(answer), &shown);
     }
     QVERIFY(QMetaObject::invokeMethod(&view, "onPagesLinkClicked", Q_ARG(QString, link)));
 
     if (answer != 0) {
-        QVERIFY2(shownText.contains(QString(expectedText).replace(QLatin1String("%1"), folder)),
-                 qPrintable(shownText));
+        QVERIFY2(shown.text.contains(QString(expectedText).replace(QLatin1String("%1"), folder)),
+                 qPrintable(shown.text));
     }
     if (expectedUrl.isEmpty()) {
         QVERIFY(m_urls.opened.isEmpty());

@@ -1,0 +1,189 @@
+#include "main/LauncherMainWindow.h"
+#include "main/ModuleCatalogue.h"
+#include "main/ModuleRemovalManager.h"
+#include "tests/support/ModuleStandIn.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+class tst_ModuleRemoval : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir appDir;
+    std::unique_ptr<QTemporaryDir> records;
+    const LauncherModule pst = modules().at(1);
+    const LauncherModule dxf = modules().at(4);
+
+    void install(const LauncherModule& module, bool withUninstaller)
+    {
+        const QByteArray package = testsupport::standInPackage(
+            testsupport::fixturePath(QStringLiteral("modules/setup-package.sh")),
+            testsupport::SetupMode::Normal, module.windowsExecutableName, records->path());
+        QVERIFY(testsupport::runStandInSetup(package, records->path(), moduleInstallDir(module)));
+        if (!withUninstaller) {
+            QVERIFY(QFile::remove(moduleInstallDir(module) + QStringLiteral("/unins000.exe")));
+        }
+        // A package left in the download cache.
+        QVERIFY(QDir().mkpath(moduleDownloadCacheDir()));
+        QFile file(moduleDownloadFilePath(module));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    // The folders the uninstallers ran in, in order.
+    QStringList uninstalled() const
+    {
+        QFile file(records->filePath(QStringLiteral("uninstalled")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static QStringList ids(const QList<AppMenu::LauncherModuleRemovalItem>& items)
+    {
+        QStringList result;
+        for (const AppMenu::LauncherModuleRemovalItem& item : items) {
+            result.append(item.moduleId + QLatin1Char('=') + item.displayName);
+        }
+        return result;
+    }
+
+    // Answers the next message box with button (none: records that no box came).
+    static void answerNextMessageBox(QMessageBox::StandardButton button, bool* asked)
+    {
+        *asked = false;
+        QTimer::singleShot(0, qApp, [button, asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                *asked = true;
+                box->button(button)->click();
+            }
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(appDir.isValid());
+        setModuleApplicationDirForTesting(appDir.path());
+    }
+
+    void init()
+    {
+        records = std::make_unique<QTemporaryDir>();
+        QVERIFY(records->isValid());
+        QDir(modulesRootDir(false, appDir.path())).removeRecursively();
+        QDir(moduleDownloadCacheDir()).removeRecursively();
+    }
+
+    void removeOne_data()
+    {
+        QTest::addColumn<bool>("withUninstaller");
+        QTest::newRow("with uninstaller") << true;
+        QTest::newRow("without uninstaller") << false;
+    }
+
+    void removeOne()
+    {
+        QFETCH(bool, withUninstaller);
+        install(pst, withUninstaller);
+        install(dxf, true);
+        const QString folder = moduleInstallDir(pst);
+        // Something the uninstaller leaves behind goes with the folder.
+        QFile settings(folder + QStringLiteral("/settings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+
+        QVERIFY(removeInstalledModule(pst));
+        QCOMPARE(uninstalled(), withUninstaller ? QStringList{folder} : QStringList());
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(moduleDownloadFilePath(pst)));
+        // The other module is untouched.
+        QVERIFY(isModuleInstalled(dxf));
+        QVERIFY(QFileInfo::exists(moduleDownloadFilePath(dxf)));
+    }
+
+    void removeNotInstalled()
+    {
+        QVERIFY(QDir().mkpath(moduleDownloadCacheDir()));
+        QFile package(moduleDownloadFilePath(pst));
+        QVERIFY(package.open(QIODevice::WriteOnly));
+        QVERIFY(removeInstalledModule(pst));
+        QVERIFY(!package.exists());
+        QVERIFY(uninstalled().isEmpty());
+    }
+
+    void removeAll()
+    {
+        install(pst, true);
+        install(dxf, true);
+        // A folder of no catalogue entry gets no uninstaller run and goes with the root.
+        const QString stray = modulesRootDir(false, appDir.path()) + QStringLiteral("/Stray");
+        QVERIFY(QDir().mkpath(stray + QStringLiteral("/deep")));
+        QVERIFY(QFile::copy(moduleInstallDir(pst) + QStringLiteral("/unins000.exe"),
+                            stray + QStringLiteral("/unins000.exe")));
+
+        QString error;
+        QVERIFY(removeAllInstalledModules(&error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(uninstalled(), QStringList({moduleInstallDir(pst), moduleInstallDir(dxf)}));
+        QVERIFY(!QFileInfo::exists(modulesRootDir(false, appDir.path())));
+        QVERIFY(!QFileInfo::exists(moduleDownloadCacheDir()));
+    }
+
+    void removeAllWithNothingThere()
+    {
+        QString error;
+        QVERIFY(removeAllInstalledModules(&error));
+        QVERIFY(error.isEmpty());
+    }
+
+    void launcherWindowCommands()
+    {
+        install(pst, true);
+        install(dxf, false);
+        LauncherMainWindow window;
+        QCOMPARE(ids(window.installedRemovalItems()), QStringList({"pst=PST Vellix", "dxf=DXF Vellix"}));
+
+        bool asked = false;
+        answerNextMessageBox(QMessageBox::Cancel, &asked);
+        window.removeModule(QStringLiteral("pst"));
+        QVERIFY(asked);
+        QVERIFY(isModuleInstalled(pst));
+
+        // An id that is not installed asks nothing.
+        answerNextMessageBox(QMessageBox::Yes, &asked);
+        window.removeModule(QStringLiteral("winmail"));
+        QCoreApplication::processEvents();
+        QVERIFY(!asked);
+
+        answerNextMessageBox(QMessageBox::Yes, &asked);
+        window.removeModule(QStringLiteral("pst"));
+        QVERIFY(asked);
+        QVERIFY(!isModuleInstalled(pst));
+        QCOMPARE(ids(window.installedRemovalItems()), QStringList({"dxf=DXF Vellix"}));
+
+        answerNextMessageBox(QMessageBox::Yes, &asked);
+        window.removeAllModules();
+        QVERIFY(asked);
+        QVERIFY(window.installedRemovalItems().isEmpty());
+        QVERIFY(!QFileInfo::exists(modulesRootDir(false, appDir.path())));
+
+        // With nothing installed there is nothing to ask.
+        answerNextMessageBox(QMessageBox::Yes, &asked);
+        window.removeAllModules();
+        QCoreApplication::processEvents();
+        QVERIFY(!asked);
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_ModuleRemoval)
+#include "tst_moduleremoval.moc"

@@ -1,0 +1,397 @@
+#include "reader/view/DocumentView.h"
+#include "reader/view/PageItem.h"
+
+#include "reader/core/Document.h"
+#include "reader/core/Link.h"
+#include "reader/core/Page.h"
+#include "reader/core/PdfDocumentFactory.h"
+#include "tests/reader/view/ViewTestSupport.h"
+#include "tests/support/DialogAnswers.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QClipboard>
+#include <QGraphicsView>
+#include <QSignalSpy>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace tesserin;
+
+namespace {
+
+// The middle of the height of link row i of links.pdf, 10 points into its label.
+QPointF linkPoint(int i)
+{
+    return viewtest::letterPagePoint(82.0, 710.0 - 40.0 * i);
+}
+
+// A shown view of fileName whose first page has loaded its links, annotations and form fields.
+PageItem* showView(DocumentView& view, const QString& fileName)
+{
+    view.resize(700, 560);
+    if (!view.open(testsupport::fixturePath(fileName))) {
+        return nullptr;
+    }
+    view.setScaleFactor(0.7);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        return nullptr;
+    }
+    PageItem* item = viewtest::pageItemsOf(view.scene()).value(0);
+    if (!QTest::qWaitFor([item] {
+            return !item->links().isEmpty() || !item->annotations().isEmpty() ||
+                   !item->formFields().isEmpty();
+        })) {
+        return nullptr;
+    }
+    return item;
+}
+
+void drag(QWidget* viewport, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& from,
+          const QPoint& to)
+{
+    QTest::mousePress(viewport, button, modifiers, from);
+    QTest::mouseMove(viewport, (from + to) / 2);
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, button, modifiers, to);
+}
+
+void sendContextMenu(QWidget* viewport, const QPoint& pos)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+}
+
+} // namespace
+
+class tst_PageItemInteraction : public QObject
+{
+    Q_OBJECT
+
+private:
+    testsupport::UrlRecorder m_urls{
+        {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")}};
+
+private Q_SLOTS:
+    void init()
+    {
+        const std::unique_ptr<QSettings> settings = testsupport::readerStore();
+        settings->clear();
+        settings->sync();
+        m_urls.opened.clear();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // A click on a link follows it, also where its label's text lies under the pointer.
+    void clickLink_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("page with position") << 0 << int(Qt::LeftButton) << "page 2, history";
+        QTest::newRow("page keeping the position") << 1 << int(Qt::LeftButton) << "page 2, history";
+        QTest::newRow("page, middle button") << 0 << int(Qt::MiddleButton) << "new tab 2";
+        QTest::newRow("other document") << 4 << int(Qt::LeftButton) << "file other.pdf 2";
+        QTest::newRow("web address") << 5 << int(Qt::LeftButton) << "open https://example.org/";
+        QTest::newRow("mail address") << 7 << int(Qt::LeftButton) << "open mailto:someone@example.org";
+        QTest::newRow("program, declined")
+            << 6 << int(Qt::LeftButton)
+            << "asked: This link opens a file or starts a program on this computer";
+    }
+
+    void clickLink()
+    {
+        QFETCH(int, link);
+        QFETCH(int, button);
+        QFETCH(QString, expected);
+
+        DocumentView view;
+        PageItem* item = showView(view, QStringLiteral("links.pdf"));
+        QVERIFY(item);
+        const QPoint pos = viewtest::viewportPointOf(view, item, linkPoint(link));
+        QVERIFY2(item->characterIndexAt(item->normalizedTransform().map(linkPoint(link)), false) >= 0,
+                 "the click should land on the label's text");
+
+        QSignalSpy newTab(&view, qOverload<int>(&DocumentView::linkClicked));
+        QSignalSpy otherFile(&view, qOverload<bool, const QString&, int>(&DocumentView::linkClicked));
+        testsupport::ShownMessageBox shown;
+        testsupport::answerNextMessageBox(QMessageBox::No, &shown);
+        QTest::mouseClick(view.viewport(), static_cast<Qt::MouseButton>(button), Qt::NoModifier, pos);
+
+        QString outcome;
+        if (view.currentPage() != 1) {
+            outcome = QStringLiteral("page %1").arg(view.currentPage());
+            if (view.canJumpBackward()) {
+                outcome += QLatin1String(", history");
+            }
+        } else if (!newTab.isEmpty()) {
+            outcome = QStringLiteral("new tab %1").arg(newTab.first().first().toInt());
+        } else if (!otherFile.isEmpty()) {
+            outcome = QStringLiteral("file %1 %2")
+                          .arg(QFileInfo(otherFile.first().at(1).toString()).fileName())
+                          .arg(otherFile.first().at(2).toInt());
+        } else if (!m_urls.opened.isEmpty()) {
+            outcome = QLatin1String("open ") + m_urls.opened.first().toString();
+        } else if (!shown.text.isEmpty()) {
+            outcome = QLatin1String("asked: ") + shown.text.section(QLatin1Char(':'), 0, 0);
+        }
+        QCOMPARE(outcome, expected);
+        QVERIFY(!item->hasCharacterSelection());
+    }
+
+    // In a presentation only links to the document's own pages work, and nothing else reacts.
+    void presentationMode_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("followed");
+
+        QTest::newRow("page") << 0 << int(Qt::NoModifier) << true;
+        QTest::newRow("other document") << 4 << int(Qt::NoModifier) << false;
+        QTest::newRow("web address") << 5 << int(Qt::NoModifier) << false;
+        QTest::newRow("page with a band modifier") << 0 << int(Qt::ShiftModifier) << false;
+    }
+
+    void presentationMode()
+    {
+        QFETCH(int, link);
+        QFETCH(int, modifiers);
+        QFETCH(bool, followed);
+
+        const std::unique_ptr<Model::Document> document(PdfDocumentFactory::instance()->loadDocument(
+            testsupport::fixturePath(QStringLiteral("links.pdf"))));
+        const std::unique_ptr<Model::Page> page(document->page(0));
+        QGraphicsScene scene;
+        QGraphicsView view(&scene);
+        auto* item = new PageItem(page.get(), 0, PageItem::PresentationMode);
+        scene.addItem(item);
+        view.resize(700, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!item->links().isEmpty());
+
+        QSignalSpy pageLinks(item, qOverload<bool, int, qreal, qreal>(&PageItem::linkClicked));
+        QSignalSpy fileLinks(item, qOverload<bool, const QString&, int>(&PageItem::linkClicked));
+        QSignalSpy urlLinks(item, qOverload<const QString&>(&PageItem::linkClicked));
+        QSignalSpy bands(item, &PageItem::rubberBandStarted);
+        const QPoint pos = viewtest::viewportPointOf(view, item, linkPoint(link));
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers), pos);
+        // An ignored press leaves the item without the mouse.
+        QCOMPARE(scene.mouseGrabberItem() == item, followed);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers), pos);
+
+        QCOMPARE(pageLinks.count(), followed ? 1 : 0);
+        QCOMPARE(fileLinks.count() + urlLinks.count() + bands.count(), 0);
+        if (followed) {
+            QCOMPARE(pageLinks.first().at(1).toInt(), 2);
+        }
+
+        // No context menu of its own either.
+        testsupport::PopupAnswerer answerer;
+        sendContextMenu(view.viewport(), pos);
+        QVERIFY(answerer.menus.isEmpty());
+    }
+
+    // Each band through its modifier setting or the view's mode: copy wins over annotation, and
+    // annotation over zoom.
+    void bands_data()
+    {
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("viewMode");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("expected");
+
+        const QVariantMap defaults;
+        const auto modifiers = [](Qt::KeyboardModifiers value) { return int(value); };
+        QTest::newRow("Shift copies") << defaults << modifiers(Qt::ShiftModifier) << int(ModifiersMode)
+                                      << int(Qt::LeftButton) << "copy";
+        QTest::newRow("Ctrl annotates") << defaults << modifiers(Qt::ControlModifier) << int(ModifiersMode)
+                                        << int(Qt::LeftButton) << "annotation";
+        QTest::newRow("Ctrl+Shift zooms") << defaults << modifiers(Qt::ControlModifier | Qt::ShiftModifier)
+                                          << int(ModifiersMode) << int(Qt::LeftButton) << "zoom";
+        QTest::newRow("copy over annotation")
+            << QVariantMap{{"pageItem/copyToClipboardModifiers", int(Qt::AltModifier)},
+                           {"pageItem/addAnnotationModifiers", int(Qt::AltModifier)}}
+            << modifiers(Qt::AltModifier) << int(ModifiersMode) << int(Qt::LeftButton) << "copy";
+        QTest::newRow("annotation over zoom")
+            << QVariantMap{{"pageItem/addAnnotationModifiers", int(Qt::AltModifier)},
+                           {"pageItem/zoomToSelectionModifiers", int(Qt::AltModifier)}}
+            << modifiers(Qt::AltModifier) << int(ModifiersMode) << int(Qt::LeftButton) << "annotation";
+        QTest::newRow("a mouse button as the setting")
+            << QVariantMap{{"pageItem/zoomToSelectionModifiers", int(Qt::LeftButton)}}
+            << modifiers(Qt::NoModifier) << int(ModifiersMode) << int(Qt::LeftButton) << "zoom";
+        QTest::newRow("no modifier") << defaults << modifiers(Qt::NoModifier) << int(ModifiersMode)
+                                     << int(Qt::LeftButton) << "none";
+        QTest::newRow("view zooms") << defaults << modifiers(Qt::NoModifier) << int(ZoomToSelectionMode)
+                                    << int(Qt::LeftButton) << "zoom";
+        QTest::newRow("view copies, right button")
+            << defaults << modifiers(Qt::NoModifier) << int(CopyToClipboardMode) << int(Qt::RightButton)
+            << "copy";
+        QTest::newRow("view annotates, middle button")
+            << defaults << modifiers(Qt::NoModifier) << int(AddAnnotationMode) << int(Qt::MiddleButton)
+            << "annotation";
+    }
+
+    void bands()
+    {
+        QFETCH(QVariantMap, settings);
+        QFETCH(int, modifiers);
+        QFETCH(int, viewMode);
+        QFETCH(int, button);
+        QFETCH(QString, expected);
+        viewtest::writeReaderSettings(settings);
+
+        DocumentView view;
+        PageItem* item = showView(view, QStringLiteral("links.pdf"));
+        QVERIFY(item);
+        view.setRubberBandMode(static_cast<RubberBandMode>(viewMode));
+        QSignalSpy started(item, &PageItem::rubberBandStarted);
+        QSignalSpy finished(item, &PageItem::rubberBandFinished);
+        QSignalSpy zoomed(&view, &DocumentView::scaleFactorChanged);
+
+        // From beside the first link's label over the labels of the first two links.
+        testsupport::PopupAnswerer answerer(QStringLiteral("Copy &text"));
+        drag(view.viewport(), static_cast<Qt::MouseButton>(button), Qt::KeyboardModifiers(modifiers),
+             viewtest::viewportPointOf(view, item, viewtest::letterPagePoint(40.0, 730.0)),
+             viewtest::viewportPointOf(view, item, viewtest::letterPagePoint(300.0, 665.0)));
+
+        QString outcome = QStringLiteral("none");
+        if (!answerer.menus.isEmpty()) {
+            QCOMPARE(answerer.menus,
+                     QStringList(QGuiApplication::clipboard()->supportsSelection() ? "Copy &text|&Select text"
+                                                                                   : "Copy &text"));
+            QVERIFY2(QGuiApplication::clipboard()->text().startsWith(QLatin1String("GoTo page 2")),
+                     qPrintable(QGuiApplication::clipboard()->text()));
+            outcome = QStringLiteral("copy");
+        } else if (!answerer.boxes.isEmpty()) {
+            QCOMPARE(
+                answerer.boxes,
+                QStringList("Version 0.20.1 or higher of the Poppler library is required to add or remove "
+                            "annotations."));
+            outcome = QStringLiteral("annotation");
+        } else if (!zoomed.isEmpty()) {
+            QCOMPARE(view.scaleMode(), ScaleFactorMode);
+            QVERIFY(view.scaleFactor() > 1.0);
+            outcome = QStringLiteral("zoom");
+        }
+        QCOMPARE(outcome, expected);
+        QCOMPARE(started.count(), expected == QLatin1String("none") ? 0 : 1);
+        QCOMPARE(finished.count(), started.count());
+        // Copying stays armed when the view asked for it; every other mode ends with its band.
+        const RubberBandMode after = viewMode == CopyToClipboardMode ? CopyToClipboardMode : ModifiersMode;
+        QCOMPARE(view.rubberBandMode(), after);
+        QCOMPARE(item->rubberBandMode(), after);
+    }
+
+    // A band that asks for more than the largest scale factor gets the largest one.
+    void zoomBandHeldAtMaximum()
+    {
+        viewtest::writeReaderSettings({{QStringLiteral("documentView/maximumScaleFactor"), 8.0}});
+        DocumentView view;
+        PageItem* item = showView(view, QStringLiteral("links.pdf"));
+        QVERIFY(item);
+        const QPoint from = viewtest::viewportPointOf(view, item, viewtest::letterPagePoint(300.0, 300.0));
+        drag(view.viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, from,
+             from + QPoint(2, 2));
+        QCOMPARE(view.scaleFactor(), 8.0);
+        QCOMPARE(view.currentPage(), 1);
+    }
+
+    void contextMenu_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<QString>("expected"); // menus and boxes shown, then what the view was asked
+
+        QTest::newRow("web link") << "links.pdf" << linkPoint(5) << QVariantMap()
+                                  << "menu &Copy link address, copied https://example.org/";
+        QTest::newRow("link to a page") << "links.pdf" << linkPoint(0) << QVariantMap() << "nothing";
+        QTest::newRow("annotation") << "annotations.pdf" << viewtest::letterPagePoint(82.0, 710.0)
+                                    << QVariantMap() << "box Version 0.20.1 or higher";
+        QTest::newRow("nothing there")
+            << "links.pdf" << viewtest::letterPagePoint(400.0, 100.0) << QVariantMap() << "view menu";
+        QTest::newRow("right button bands")
+            << "links.pdf" << linkPoint(5)
+            << QVariantMap{{"pageItem/copyToClipboardModifiers", int(Qt::RightButton)}} << "nothing";
+    }
+
+    void contextMenu()
+    {
+        QFETCH(QString, file);
+        QFETCH(QPointF, point);
+        QFETCH(QVariantMap, settings);
+        QFETCH(QString, expected);
+        viewtest::writeReaderSettings(settings);
+
+        DocumentView view;
+        const PageItem* item = showView(view, file);
+        QVERIFY(item);
+        QSignalSpy viewMenu(&view, &QWidget::customContextMenuRequested);
+        testsupport::PopupAnswerer answerer(QStringLiteral("&Copy link address"));
+        sendContextMenu(view.viewport(), viewtest::viewportPointOf(view, item, point));
+
+        QString outcome = QStringLiteral("nothing");
+        if (!answerer.menus.isEmpty()) {
+            outcome = QLatin1String("menu ") +
+                      answerer.menus.join(QLatin1Char(';')).section(QLatin1Char('|'), 0, 0) +
+                      QLatin1String(", copied ") + QGuiApplication::clipboard()->text();
+        } else if (!answerer.boxes.isEmpty()) {
+            outcome = QLatin1String("box ") + answerer.boxes.first().section(QLatin1Char(' '), 0, 3);
+        } else if (!viewMenu.isEmpty()) {
+            outcome = QStringLiteral("view menu");
+        }
+        QCOMPARE(outcome, expected);
+    }
+
+    // Hovering names what a click does; over text the pointer becomes a text cursor.
+    void hover_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<int>("cursor"); // -1: the view's own
+
+        QTest::newRow("page") << "links.pdf" << linkPoint(0) << "Go to page 2."
+                              << int(Qt::PointingHandCursor);
+        QTest::newRow("other document") << "links.pdf" << linkPoint(4) << "Go to page 2 of file 'other.pdf'."
+                                        << int(Qt::PointingHandCursor);
+        QTest::newRow("web address") << "links.pdf" << linkPoint(5) << "Open 'https://example.org/'."
+                                     << int(Qt::PointingHandCursor);
+        QTest::newRow("note") << "annotations.pdf" << viewtest::letterPagePoint(82.0, 710.0)
+                              << "A sticky note" << int(Qt::PointingHandCursor);
+        QTest::newRow("form field") << "forms.pdf" << viewtest::letterPagePoint(300.0, 730.0)
+                                    << "Edit form field 'name'." << int(Qt::PointingHandCursor);
+        QTest::newRow("text") << "annotations.pdf" << viewtest::letterPagePoint(80.0, 614.0) << ""
+                              << int(Qt::IBeamCursor);
+        QTest::newRow("nothing") << "links.pdf" << viewtest::letterPagePoint(450.0, 100.0) << "" << -1;
+    }
+
+    void hover()
+    {
+        QFETCH(QString, file);
+        QFETCH(QPointF, point);
+        QFETCH(QString, toolTip);
+        QFETCH(int, cursor);
+
+        DocumentView view;
+        const PageItem* item = showView(view, file);
+        QVERIFY(item);
+        const int viewCursor = int(view.viewport()->cursor().shape());
+        QTest::mouseMove(view.viewport(),
+                         viewtest::viewportPointOf(view, item, viewtest::letterPagePoint(600.0, 20.0)));
+        QTest::mouseMove(view.viewport(), viewtest::viewportPointOf(view, item, point));
+        if (toolTip.isEmpty()) {
+            QTRY_VERIFY(!QToolTip::isVisible());
+        } else {
+            QTRY_COMPARE(QToolTip::text(), toolTip);
+        }
+        QCOMPARE(int(view.viewport()->cursor().shape()), cursor == -1 ? viewCursor : cursor);
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_PageItemInteraction)
+#include "tst_pageitem_interaction.moc"

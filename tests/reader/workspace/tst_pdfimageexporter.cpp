@@ -1,0 +1,336 @@
+#include "reader/workspace/PdfImageExporter.h"
+
+#include "reader/core/Document.h"
+#include "reader/core/PdfDocumentFactory.h"
+#include "tests/reader/workspace/WorkspaceTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+using workspacetest::pngFiles;
+using workspacetest::Record;
+
+namespace {
+
+struct ImageFile
+{
+    int page;
+    QSize size;
+};
+
+QList<ImageFile> images(std::initializer_list<ImageFile> list)
+{
+    return QList<ImageFile>(list);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<ImageFile>)
+
+class tst_PdfImageExporter : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString folder(const QString& name = QStringLiteral("out")) const { return m_dir->filePath(name); }
+
+    // Runs a job to its end, until its thread is gone, so that nothing it sent is still on its way.
+    Record run(const QString& source, const QString& output, int maxImages = -1,
+               const std::function<void(PdfImageExporter*)>& prepare = {})
+    {
+        Record record;
+        PdfImageExporter exporter(source, output, maxImages, nullptr);
+        workspacetest::record(&exporter, this, &record);
+        if (prepare) {
+            prepare(&exporter);
+        }
+        exporter.start();
+        if (!QTest::qWaitFor(
+                [&]() { return record.ends() > 0 && exporter.findChildren<QThread*>().isEmpty(); }, 120000)) {
+            qWarning("the job did not end");
+        }
+        return record;
+    }
+
+    static void verifyEnd(const Record& record, const QString& end)
+    {
+        QCOMPARE(record.ends(), 1);
+        QCOMPARE(record.events.constLast(), end);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void writesEveryImageNumberedThroughTheDocument_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("copyAs"); // the name the document has when it is read
+        QTest::addColumn<QList<ImageFile>>("expected");
+
+        QTest::newRow("masks, inline, indexed, one image drawn twice") << "images.pdf" << QString()
+                                                                       << images({{1, {16, 12}},
+                                                                                  {1, {16, 12}},
+                                                                                  {1, {8, 8}},
+                                                                                  {1, {16, 16}},
+                                                                                  {1, {8, 8}},
+                                                                                  {1, {8, 8}},
+                                                                                  {1, {8, 8}},
+                                                                                  {2, {8, 8}},
+                                                                                  {2, {8, 8}}});
+        QTest::newRow("photos, CMYK, 4-bit indexed, 1-bit and 16-bit")
+            << "images-kinds.pdf" << QString()
+            << images({{1, {32, 24}}, {1, {16, 16}}, {1, {8, 8}}, {1, {8, 4}}, {1, {8, 8}}, {1, {4, 4}}});
+        QTest::newRow("one image per page")
+            << "image-only.pdf" << QString() << images({{1, {4, 4}}, {2, {4, 4}}, {3, {4, 4}}});
+        QTest::newRow("a tiling pattern writes its cell once")
+            << "images-pattern.pdf" << QString() << images({{1, {4, 4}}, {2, {4, 4}}});
+        QTest::newRow("an image too large to hold is skipped")
+            << "images-huge.pdf" << QString() << images({{1, {4, 4}}});
+        QTest::newRow("dots in the name")
+            << "image-only.pdf"
+            << "report.final.pdf" << images({{1, {4, 4}}, {2, {4, 4}}, {3, {4, 4}}});
+        QTest::newRow("placeholders in the name") << "images-huge.pdf"
+                                                  << "100%2 %1.pdf" << images({{1, {4, 4}}});
+        QTest::newRow("no images") << "pages-8.pdf" << QString() << images({});
+        QTest::newRow("no readable page") << "malformed-count-lie.pdf" << QString() << images({});
+        QTest::newRow("no pages") << "malformed-count-zero.pdf" << QString() << images({});
+    }
+
+    void writesEveryImageNumberedThroughTheDocument()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, copyAs);
+        QFETCH(QList<ImageFile>, expected);
+
+        QString source = testsupport::fixturePath(fixture);
+        if (!copyAs.isEmpty()) {
+            QVERIFY(QFile::copy(source, m_dir->filePath(copyAs)));
+            source = m_dir->filePath(copyAs);
+        }
+        const Record record = run(source, folder());
+        verifyEnd(record, QStringLiteral("finished"));
+
+        const QString base = QFileInfo(source).completeBaseName();
+        QStringList names;
+        for (int i = 0; i < expected.size(); ++i) {
+            names.append(QStringLiteral("%1_page%2_image%3.png")
+                             .arg(base,
+                                  QString::number(expected.at(i).page).rightJustified(4, QLatin1Char('0')),
+                                  QString::number(i + 1).rightJustified(4, QLatin1Char('0'))));
+            const QImage image(QDir(folder()).filePath(names.constLast()));
+            QCOMPARE(image.size(), expected.at(i).size);
+        }
+        QCOMPARE(pngFiles(folder()), names);
+        QStringList reported;
+        for (const QString& path : record.files) {
+            reported.append(QFileInfo(path).fileName());
+        }
+        QCOMPARE(reported, names);
+    }
+
+    void reportsEachPageTwice()
+    {
+        const Record record = run(testsupport::fixturePath(QStringLiteral("image-only.pdf")), folder());
+        QCOMPARE(record.progress, (QList<int>{0, 1, 1, 2, 2, 3, 3}));
+
+        const Record empty =
+            run(testsupport::fixturePath(QStringLiteral("malformed-count-zero.pdf")), folder());
+        QVERIFY(empty.progress.isEmpty());
+    }
+
+    void writesPixelsAsStored_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("image");
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("tolerance");
+
+        // Image rows run from the top of the stored data, whatever the page's placement.
+        QTest::newRow("RGB") << "images.pdf" << 1 << QPoint(3, 2) << QColor(48, 40, 128) << 0;
+        QTest::newRow("gray") << "images.pdf" << 2 << QPoint(5, 7) << QColor(87, 87, 87) << 0;
+        QTest::newRow("indexed") << "images.pdf" << 3 << QPoint(2, 1) << QColor(255, 255, 0) << 0;
+        QTest::newRow("stencil sample 1 is white")
+            << "images.pdf" << 4 << QPoint(0, 0) << QColor(Qt::white) << 0;
+        QTest::newRow("stencil sample 0 is black")
+            << "images.pdf" << 4 << QPoint(4, 0) << QColor(Qt::black) << 0;
+        QTest::newRow("inline") << "images.pdf" << 5 << QPoint(1, 2) << QColor(40, 40, 40) << 0;
+        QTest::newRow("soft-masked image without its mask")
+            << "images.pdf" << 8 << QPoint(7, 7) << QColor(200, 40, 40) << 0;
+        QTest::newRow("JPEG photo") << "images-kinds.pdf" << 1 << QPoint(20, 10) << QColor(160, 100, 128)
+                                    << 12;
+        QTest::newRow("CMYK without ink is white")
+            << "images-kinds.pdf" << 3 << QPoint(0, 0) << QColor(Qt::white) << 0;
+        QTest::newRow("4-bit indexed") << "images-kinds.pdf" << 4 << QPoint(3, 2) << QColor(119, 0, 136) << 0;
+        QTest::newRow("16-bit") << "images-kinds.pdf" << 6 << QPoint(2, 1) << QColor(124, 62, 156) << 1;
+    }
+
+    void writesPixelsAsStored()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, image);
+        QFETCH(QPoint, pixel);
+        QFETCH(QColor, colour);
+        QFETCH(int, tolerance);
+
+        const Record record = run(testsupport::fixturePath(fixture), folder());
+        QVERIFY(record.files.size() >= image);
+        const QColor actual = QImage(record.files.at(image - 1)).pixelColor(pixel);
+        const bool close = qAbs(actual.red() - colour.red()) <= tolerance &&
+                           qAbs(actual.green() - colour.green()) <= tolerance &&
+                           qAbs(actual.blue() - colour.blue()) <= tolerance;
+        QVERIFY2(close, qPrintable(actual.name()));
+    }
+
+    void replacesAnExistingFile()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        const QString path = QDir(folder()).filePath(QStringLiteral("image-only_page0001_image0001.png"));
+        QFile stale(path);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(5000, 'x'));
+        stale.close();
+
+        verifyEnd(run(testsupport::fixturePath(QStringLiteral("image-only.pdf")), folder()),
+                  QStringLiteral("finished"));
+        QCOMPARE(QImage(path).size(), QSize(4, 4));
+    }
+
+    void stopsAtTheImageLimit()
+    {
+        const Record record = run(testsupport::fixturePath(QStringLiteral("images-many.pdf")), folder(), 2);
+        verifyEnd(record, QStringLiteral("finished"));
+        QCOMPARE(record.files.size(), 2);
+        QCOMPARE(pngFiles(folder()).size(), 2);
+        // Interpretation stops at once: the first page is the last one reported.
+        QCOMPARE(record.progress.constLast(), 1);
+    }
+
+    void cancelKeepsWhatWasWritten()
+    {
+        // Cancelled from the job's own thread right after the 150th file (on page 2).
+        const Record record = run(testsupport::fixturePath(QStringLiteral("images-many.pdf")), folder(), -1,
+                                  [](PdfImageExporter* e) {
+                                      auto count = std::make_shared<int>(0);
+                                      QObject::connect(
+                                          e, &IDocumentImageExporter::imageExported, e,
+                                          [e, count]() {
+                                              if (++*count == 150) {
+                                                  e->cancel();
+                                              }
+                                          },
+                                          Qt::DirectConnection);
+                                  });
+        verifyEnd(record, QStringLiteral("failed"));
+        QCOMPARE(record.failure, QString());
+        QCOMPARE(record.files.size(), 150);
+        QCOMPARE(pngFiles(folder()).size(), 150);
+        QCOMPARE(pngFiles(folder()).constLast(), QStringLiteral("images-many_page0002_image0150.png"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("obstacle"); // what stands in the way of the output
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("files");
+
+        const QString corrupted = QStringLiteral("Unsupported file format or corrupted document.");
+        QTest::newRow("missing source")
+            << "missing.pdf" << QString() << "File not found or not readable." << 0;
+        QTest::newRow("output folder below a regular file") << "image-only.pdf"
+                                                            << "file"
+                                                            << "Unable to create output folder." << 0;
+        QTest::newRow("a PNG that cannot be written") << "image-only.pdf"
+                                                      << "folder at the second file"
+                                                      << "Unable to save extracted image." << 1;
+        QTest::newRow("encrypted") << "encrypted-aes-256.pdf" << QString() << corrupted << 0;
+        QTest::newRow("not a PDF") << "malformed-garbage.pdf" << QString() << corrupted << 0;
+        QTest::newRow("empty file") << "malformed-empty.pdf" << QString() << corrupted << 0;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, obstacle);
+        QFETCH(QString, message);
+        QFETCH(int, files);
+
+        QString output = folder();
+        if (obstacle == QLatin1String("file")) {
+            QFile file(m_dir->filePath(QStringLiteral("plain")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            output = file.fileName() + QStringLiteral("/out");
+        } else if (!obstacle.isEmpty()) {
+            QVERIFY(
+                QDir().mkpath(QDir(output).filePath(QStringLiteral("image-only_page0002_image0002.png"))));
+        }
+        const Record record = run(testsupport::fixturePath(source), output);
+        verifyEnd(record, QStringLiteral("failed"));
+        QCOMPARE(record.failure, message);
+        QCOMPARE(record.files.size(), files);
+        QCOMPARE(pngFiles(output).size(), files);
+    }
+
+    void deletingTheJobMidRunStopsIt_data()
+    {
+        QTest::addColumn<int>("imagesFirst");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after the first image") << 1;
+    }
+
+    void deletingTheJobMidRunStopsIt()
+    {
+        QFETCH(int, imagesFirst);
+
+        auto* exporter = new PdfImageExporter(testsupport::fixturePath(QStringLiteral("images-many.pdf")),
+                                              folder(), -1, nullptr);
+        Record record;
+        workspacetest::record(exporter, this, &record);
+        exporter->start();
+        QTRY_VERIFY(record.files.size() >= imagesFirst);
+        delete exporter;
+        const int written = pngFiles(folder()).size();
+        QVERIFY(written < 1000);
+        QTest::qWait(50);
+        QCOMPARE(pngFiles(folder()).size(), written);
+    }
+
+    void outlivesTheTabsThatCloseDuringTheRun()
+    {
+        // Opening and closing documents in tabs creates and deletes Poppler's shared global
+        // parameters; the job must keep them alive for itself.
+        Record record;
+        PdfImageExporter exporter(testsupport::fixturePath(QStringLiteral("images-many.pdf")), folder(), -1,
+                                  nullptr);
+        workspacetest::record(&exporter, this, &record);
+        exporter.start();
+        int opened = 0;
+        while (record.ends() == 0) {
+            std::unique_ptr<tesserin::Model::Document> tab(
+                tesserin::PdfDocumentFactory::instance()->loadDocument(
+                    testsupport::fixturePath(QStringLiteral("pages-1.pdf"))));
+            QVERIFY(tab);
+            ++opened;
+            tab.reset();
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(exporter.findChildren<QThread*>().isEmpty());
+        verifyEnd(record, QStringLiteral("finished"));
+        QCOMPARE(record.files.size(), 1000);
+        QVERIFY(opened > 1);
+    }
+};
+
+PAGEMOOR_TEST_MAIN(tst_PdfImageExporter)
+#include "tst_pdfimageexporter.moc"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QString>
+#include <QUrl>
+
+namespace testsupport {
+
+// What a modal message box showed.
+struct ShownMessageBox
+{
+    QString title;
+    QString text;
+};
+
+// Answers the next modal message box, once the event loop runs it, with button and records what
+// it showed in shown (which must outlive the box).
+void answerNextMessageBox(QMessageBox::StandardButton button, ShownMessageBox* shown);
+
+// While alive, answers every pop-up menu and modal message box as it opens: a menu by its entry
+// with the text menuEntry (closed when it has none), a box by its OK or default button. Records the
+// visible entries of each menu ("Copy &text|&Select text") and the text of each box.
+class PopupAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PopupAnswerer(const QString& menuEntry = QString(), QObject* parent = nullptr);
+
+    QStringList menus;
+    QStringList boxes;
+
+private:
+    void answer();
+
+    QString m_menuEntry;
+};
+
+// Records the addresses that QDesktopServices is asked to open for the schemes it is registered
+// for, so that tests open nothing for real.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UrlRecorder(const QStringList& schemes, QObject* parent = nullptr);
+    ~UrlRecorder() override;
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void openUrl(const QUrl& url) { opened.append(url); }
+
+private:
+    QStringList m_schemes;
+};
+
+} // namespace testsupport
