@@ -4,6 +4,7 @@
 #include "reader/view/TileItem.h"
 
 #include "reader/core/Document.h"
+#include "reader/core/Link.h"
 #include "reader/core/Page.h"
 #include "reader/core/PdfDocumentFactory.h"
 #include "reader/core/Settings.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void wheel();
     void linksClampedToDocument_data();
     void linksClampedToDocument();
+    void linkClicks_data();
+    void linkClicks();
     void prefetch();
     void synchronization_data();
     void synchronization();
@@ -582,6 +586,52 @@ void tst_PresentationView::linksClampedToDocument()
     // A followed link is recorded in the history.
     presentation->jumpBackward();
     QCOMPARE(presentation->currentPage(), startPage);
+}
+
+void tst_PresentationView::linkClicks_data()
+{
+    QTest::addColumn<qreal>("top"); // of the link's rectangle, normalised (see the fixtures' README)
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("followed");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("page 2") << 0.090909 << Qt::LeftButton << true << 2;
+    QTest::newRow("page 2, middle button") << 0.090909 << Qt::MiddleButton << true << 2;
+    QTest::newRow("page 2, position kept") << 0.141414 << Qt::LeftButton << true << 2;
+    // Poppler reports page 0, which stays within the document.
+    QTest::newRow("page index -1") << 0.191919 << Qt::LeftButton << true << 1;
+    // Only the document's own pages are reachable here.
+    QTest::newRow("other document") << 0.292929 << Qt::LeftButton << false << 1;
+    QTest::newRow("web address") << 0.343434 << Qt::LeftButton << false << 1;
+    QTest::newRow("launch") << 0.393939 << Qt::LeftButton << false << 1;
+}
+
+void tst_PresentationView::linkClicks()
+{
+    QFETCH(qreal, top);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, followed);
+    QFETCH(int, page);
+
+    DocumentView view;
+    PresentationView* presentation = startPresentation(view, QStringLiteral("links.pdf"));
+    QVERIFY(presentation != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(presentation));
+    PageItem* item = currentItem(*presentation);
+    // The links arrive with the first render.
+    QTRY_VERIFY(!item->links().isEmpty());
+    const QPointF target(0.28, top + 0.0126);
+    QVERIFY(std::any_of(item->links().cbegin(), item->links().cend(),
+                        [&](const Model::Link* link) { return link->boundary.contains(target); }));
+
+    QSignalSpy itemSpy(item, qOverload<bool, int, qreal, qreal>(&PageItem::linkClicked));
+    QSignalSpy spy(presentation, &PresentationView::currentPageChanged);
+    const QPointF scenePos = item->mapToScene(item->normalizedTransform().map(target));
+    QTest::mouseClick(presentation->viewport(), button, Qt::NoModifier, presentation->mapFromScene(scenePos));
+    QCOMPARE(itemSpy.count(), followed ? 1 : 0);
+    QCOMPARE(presentation->currentPage(), page);
+    QCOMPARE(spy.count(), page == 1 ? 0 : 1);
+    QCOMPARE(view.currentPage(), 1);
 }
 
 void tst_PresentationView::prefetch()
