@@ -326,25 +326,33 @@ private Q_SLOTS:
 
     void drops_data()
     {
-        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("place");     // where the files are dropped
         QTest::addColumn<QStringList>("files"); // names in the temporary folder
         QTest::addColumn<bool>("accepted");
 
         const QStringList three{"one.pdf", "two.PDF", "three.pdf"};
-        QTest::newRow("three PDFs on the empty page") << "emptyPage" << three << true;
-        QTest::newRow("three PDFs on the tabs") << "tabWidget" << three << true;
-        QTest::newRow("three PDFs on the reader page") << "readerPage" << three << true;
+        QTest::newRow("on the empty page") << "emptyPage" << three << true;
+        QTest::newRow("on the toolbar") << "label_2" << three << true;
+        QTest::newRow("on the tab bar") << "tab bar" << three << true;
+        QTest::newRow("on the document") << "document" << three << true;
+        QTest::newRow("on the thumbnails") << "thumbnails" << three << true;
         QTest::newRow("a text file among PDFs")
             << "emptyPage" << QStringList{"one.pdf", "notes.txt", "two.PDF"} << false;
-        QTest::newRow("a missing PDF") << "tabWidget" << QStringList{"one.pdf", "gone.pdf"} << false;
+        QTest::newRow("a missing PDF") << "document" << QStringList{"one.pdf", "gone.pdf"} << false;
     }
 
     void drops()
     {
-        QFETCH(QString, target);
+        QFETCH(QString, place);
         QFETCH(QStringList, files);
         QFETCH(bool, accepted);
 
+        QStringList before;
+        if (place != QLatin1String("emptyPage")) {
+            openFixtures({"pages-8.pdf"});
+            button("btnView")->click();
+            before = tabs()->openFiles();
+        }
         QStringList paths;
         for (const QString& name : files) {
             const QString path = dirPath(name);
@@ -355,26 +363,45 @@ private Q_SLOTS:
             }
             paths.append(path);
         }
-        QWidget* widget = m_page->findChild<QWidget*>(target);
-        QVERIFY(widget);
+
+        QWidget* over = nullptr;
+        if (place == QLatin1String("tab bar")) {
+            over = tabs()->tabBar();
+        } else if (place == QLatin1String("document")) {
+            over = viewOf(tabs()->currentWidget())->viewport();
+        } else if (place == QLatin1String("thumbnails")) {
+            over = qobject_cast<DocumentTabWidget*>(tabs()->currentWidget())->leftPanel();
+        } else {
+            over = m_page->findChild<QWidget*>(place);
+        }
+        QVERIFY(over && over->isVisible());
+        // The widget the window hands a drag to at that place: the one under the cursor, or the
+        // nearest of its parents that takes drops.
+        const QPoint at = over->mapTo(m_page.get(), over->rect().center());
+        QWidget* receiver = m_page->childAt(at);
+        while (receiver && !receiver->acceptDrops() && !receiver->isWindow()) {
+            receiver = receiver->parentWidget();
+        }
+        QVERIFY(receiver && receiver != m_page.get());
+        const QPoint local = receiver->mapFrom(m_page.get(), at);
         const std::unique_ptr<QMimeData> mime = urlData(paths);
 
-        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+        QDragEnterEvent enter(local, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
                               Qt::NoModifier);
         enter.setDropAction(Qt::MoveAction);
-        QApplication::sendEvent(widget, &enter);
+        QApplication::sendEvent(receiver, &enter);
         QCOMPARE(enter.isAccepted(), accepted);
         if (!accepted) {
-            QCOMPARE(tabs()->count(), 0);
+            QCOMPARE(tabs()->openFiles(), before);
             return;
         }
         QCOMPARE(enter.dropAction(), Qt::CopyAction);
 
-        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &drop);
+        QDropEvent drop(local, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &drop);
         QVERIFY(drop.isAccepted());
-        QCOMPARE(tabs()->openFiles(), paths);
-        QCOMPARE(tabs()->currentIndex(), 2);
+        QCOMPARE(tabs()->openFiles(), before + paths);
+        QCOMPARE(tabs()->currentIndex(), tabs()->count() - 1);
     }
 
     void dragsWithoutFilesAreLeftAlone()
