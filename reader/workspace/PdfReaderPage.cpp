@@ -52,7 +52,13 @@ PdfReaderPage::PdfReaderPage(QWidget* parent) : QMainWindow(parent), ui(std::mak
     connect(ui->searchBox, &QLineEdit::editingFinished, this, &PdfReaderPage::onSearchEditingFinished);
 }
 
-PdfReaderPage::~PdfReaderPage() = default;
+PdfReaderPage::~PdfReaderPage()
+{
+    // The form's widgets go after this destructor has run: the search box that loses its focus
+    // then, and the tabs that are removed, must not call into the page any more.
+    disconnect(ui->searchBox, nullptr, this, nullptr);
+    disconnect(ui->tabWidget, nullptr, this, nullptr);
+}
 
 BrowserTabWidget* PdfReaderPage::tabWidget() const
 {

@@ -681,6 +681,19 @@ private Q_SLOTS:
         QTRY_COMPARE(viewOf(tabs()->currentWidget())->currentPage(), currentPage);
     }
 
+    void destroyedWhileTypingInTheSearchBox()
+    {
+        // The box loses its focus, and the tabs go, while the page is being destroyed: nothing
+        // they report then may reach the page (the sanitizer build sees it when it does).
+        openFixtures({"search.pdf", "pages-8.pdf"});
+        m_page->activateWindow();
+        QLineEdit* box = child<QLineEdit>(*m_page, "searchBox");
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClicks(box, QStringLiteral("needle"));
+        m_page.reset();
+    }
+
     void extractImagesOfTheCurrentTab()
     {
         testsupport::UrlRecorder folders({QStringLiteral("file")});
