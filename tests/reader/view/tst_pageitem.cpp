@@ -2,6 +2,7 @@
 #include "reader/view/TileItem.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/FakePage.h"
+#include "tests/support/PoolGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "reader/core/Link.h"
@@ -12,7 +13,6 @@
 #include <QSignalSpy>
 
 #include <memory>
-#include <thread>
 
 using tesserin::PageItem;
 using tesserin::RenderParameters;
@@ -20,6 +20,7 @@ using tesserin::Rotation;
 using tesserin::TileItem;
 using testsupport::FakePage;
 using testsupport::FakePageState;
+using testsupport::PoolGuard;
 using testsupport::RenderGate;
 
 // Default settings: no tiling.
@@ -264,16 +265,13 @@ private Q_SLOTS:
         state->linksGate->close();
         FakePage page(state);
         auto item = std::make_unique<PageItem>(&page, 0);
+        const PoolGuard pool(0, {state->linksGate});
         item->startRender(true);
         QVERIFY(state->linksGate->waitForWaiting(1));
         QVERIFY(item->isLoadingInteractiveElements());
 
-        std::thread opener([gate = state->linksGate] {
-            QThread::msleep(20); // usually lets the destructor start waiting first
-            gate->open();
-        });
-        item.reset();
-        opener.join();
+        testsupport::releaseWhenBlocked([&item] { item.reset(); },
+                                        [gate = state->linksGate] { gate->open(); });
         viewtest::settle();
         QCOMPARE(state->linksCount.load(), 1);
     }
@@ -281,28 +279,26 @@ private Q_SLOTS:
     // An item destroyed while its job still waits in the pool's queue skips the job.
     void destroyedBeforeLoadingStarts()
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        const int maxThreadCount = pool->maxThreadCount();
-        pool->setMaxThreadCount(1);
-
         auto blockingState = std::make_shared<FakePageState>();
         blockingState->gate = std::make_shared<RenderGate>();
         blockingState->gate->close();
         FakePage blockingPage(blockingState);
         PageItem blocking(&blockingPage, 0, PageItem::ThumbnailMode);
+        auto state = std::make_shared<FakePageState>();
+        FakePage page(state);
+        std::unique_ptr<PageItem> item;
+        // One thread, held by the blocking render: the job below can only wait in the queue.
+        const PoolGuard pool(1, {blockingState->gate});
         QCOMPARE(blocking.startRender(), 1);
         QVERIFY(blockingState->gate->waitForWaiting(1));
 
-        auto state = std::make_shared<FakePageState>();
-        FakePage page(state);
-        auto item = std::make_unique<PageItem>(&page, 1);
+        item = std::make_unique<PageItem>(&page, 1);
         item->startRender();
         QVERIFY(item->isLoadingInteractiveElements());
         item.reset();
 
         blockingState->gate->open();
         viewtest::settle();
-        pool->setMaxThreadCount(maxThreadCount);
         QCOMPARE(state->linksCount.load(), 0);
         QCOMPARE(state->renderCount.load(), 0);
     }
