@@ -1,5 +1,7 @@
 #include "bench/BenchSupport.h"
 
+#include "reader/view/DocumentView.h"
+
 #include <QFile>
 #include <QJsonDocument>
 
@@ -75,6 +77,26 @@ qint64 currentMemoryBytes()
         return -1;
     }
     return fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+QString openInView(tesserin::DocumentView& view, const QString& filePath, const QString& password)
+{
+    bool asked = false;
+    view.setPasswordPrompt([&asked, &password](const QString&) {
+        asked = true;
+        return password;
+    });
+    const bool opened = view.open(filePath);
+    view.setPasswordPrompt(nullptr);
+    if (opened) {
+        return QString();
+    }
+    if (asked) {
+        return password.isNull()
+                   ? QStringLiteral("%1 is locked: give its password with --password").arg(filePath)
+                   : QStringLiteral("the password does not unlock %1").arg(filePath);
+    }
+    return QStringLiteral("cannot open %1").arg(filePath);
 }
 
 double median(QList<double> values)

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace tesserin {
+class DocumentView;
+} // namespace tesserin
+
 // Shared helpers of the pagemoor-bench sub-commands. Each sub-command takes its arguments (after
 // its own name), prints one JSON object on standard output and returns the exit code. Times are in
 // milliseconds, memory in bytes.
@@ -39,6 +43,10 @@ double elapsedMs(const QElapsedTimer& timer);
 qint64 peakMemoryBytes();
 // The current resident memory.
 qint64 currentMemoryBytes();
+
+// Opens filePath in view, answering a password prompt with password (never with a dialog). An error
+// text on failure, else an empty one.
+QString openInView(tesserin::DocumentView& view, const QString& filePath, const QString& password);
 
 double median(QList<double> values);
 double worst(const QList<double>& values);

@@ -28,17 +28,30 @@ tesserin::PageItem* pageItem(const tesserin::DocumentView& view, int index)
     return nullptr;
 }
 
+// Whether every tile can paint its page: its own pixmap, or one in the cache (where a prefetch that
+// ran before the first paint leaves it).
 bool hasPixmap(const tesserin::PageItem* item)
 {
     if (item->tileItems().isEmpty()) {
         return false;
     }
     for (const tesserin::TileItem* tile : item->tileItems()) {
-        if (tile->pixmap().isNull()) {
+        if (tile->pixmap().isNull() && !tesserin::TileItem::pixmapCache().contains(tile->pixmapKey())) {
             return false;
         }
     }
     return true;
+}
+
+// The size of what the tile paints.
+QSize pixmapSize(const tesserin::TileItem* tile)
+{
+    if (!tile->pixmap().isNull()) {
+        return tile->pixmap().size();
+    }
+    const tesserin::TileItem::CacheObject* object =
+        tesserin::TileItem::pixmapCache().object(tile->pixmapKey());
+    return object != nullptr ? object->pixmap.size() : QSize();
 }
 
 } // namespace
@@ -46,10 +59,12 @@ bool hasPixmap(const tesserin::PageItem* item)
 int runOpen(const QStringList& arguments)
 {
     const QStringList optionsWithValues{QStringLiteral("--width"), QStringLiteral("--height"),
-                                        QStringLiteral("--scale"), QStringLiteral("--resizes")};
+                                        QStringLiteral("--scale"), QStringLiteral("--resizes"),
+                                        QStringLiteral("--password")};
     const QString filePath = positionalArgument(arguments, optionsWithValues);
     if (filePath.isEmpty()) {
-        return fail(QStringLiteral("usage: open FILE [--width W] [--height H] [--scale F] [--resizes N]"));
+        return fail(QStringLiteral(
+            "usage: open FILE [--width W] [--height H] [--scale F] [--resizes N] [--password P]"));
     }
     bool widthOk = false, heightOk = false, scaleOk = false, resizesOk = false;
     const int width =
@@ -73,8 +88,10 @@ int runOpen(const QStringList& arguments)
 
     QElapsedTimer timer;
     timer.start();
-    if (!view.open(filePath)) {
-        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    const QString error =
+        openInView(view, filePath, optionValue(arguments, QStringLiteral("--password"), QString()));
+    if (!error.isEmpty()) {
+        return fail(error);
     }
     const double openMs = elapsedMs(timer);
     const qint64 memoryAfterOpen = currentMemoryBytes();
@@ -102,7 +119,7 @@ int runOpen(const QStringList& arguments)
     if (!hasPixmap(first)) {
         return fail(QStringLiteral("the first page got no pixmap within two minutes"));
     }
-    const QSize pixmapSize = first->tileItems().constFirst()->pixmap().size();
+    const QSize firstPixmapSize = pixmapSize(first->tileItems().constFirst());
 
     // A relayout: every page item gets new render parameters and a new place.
     view.setScaleMode(tesserin::FitToPageWidthMode);
@@ -125,7 +142,7 @@ int runOpen(const QStringList& arguments)
         {QStringLiteral("firstPixmapMs"), firstPixmapMs},
         {QStringLiteral("openToFirstPixmapMs"), openMs + firstPixmapMs},
         {QStringLiteral("firstPixmapSize"),
-         QStringLiteral("%1x%2").arg(pixmapSize.width()).arg(pixmapSize.height())},
+         QStringLiteral("%1x%2").arg(firstPixmapSize.width()).arg(firstPixmapSize.height())},
         {QStringLiteral("relayoutMedianMs"), median(resizeMs)},
         {QStringLiteral("openMemoryBytes"), memoryAfterOpen - memoryBefore},
         {QStringLiteral("bytesPerPage"), pages > 0 ? double(memoryAfterOpen - memoryBefore) / pages : 0.0},

@@ -51,8 +51,9 @@ struct Consumer
     }
 };
 
-// pdftotext over the whole file, in milliseconds; -1 when it cannot run.
-double pdftotextMs(const QString& filePath, const QString& outputPath)
+// pdftotext over the whole file, in milliseconds; -1 when it cannot run. A password given to the
+// benchmark goes on to it.
+double pdftotextMs(const QString& filePath, const QString& password, const QString& outputPath)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (program.isEmpty()) {
@@ -63,7 +64,11 @@ double pdftotextMs(const QString& filePath, const QString& outputPath)
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {filePath, outputPath});
+    QStringList arguments{filePath, outputPath};
+    if (!password.isNull()) {
+        arguments = QStringList{QStringLiteral("-upw"), password} + arguments;
+    }
+    process.start(program, arguments);
     if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         return -1.0;
@@ -75,12 +80,14 @@ double pdftotextMs(const QString& filePath, const QString& outputPath)
 
 int runSearch(const QStringList& arguments)
 {
-    const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--rebuild-ms")};
+    const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--rebuild-ms"),
+                                        QStringLiteral("--password")};
     const QString filePath = positionalArgument(arguments, optionsWithValues);
     if (filePath.isEmpty()) {
-        return fail(QStringLiteral(
-            "usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]"));
+        return fail(QStringLiteral("usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] "
+                                   "[--no-pdftotext] [--password P]"));
     }
+    const QString password = optionValue(arguments, QStringLiteral("--password"), QString());
     const QString word = optionValue(arguments, QStringLiteral("--word"), QStringLiteral("needle"));
     const bool parallel = hasOption(arguments, QStringLiteral("--parallel"));
     bool ok = false;
@@ -90,13 +97,11 @@ int runSearch(const QStringList& arguments)
         return fail(QStringLiteral("--rebuild-ms needs a count of at least 0 and --word a word"));
     }
 
-    // The view reads its search mode from the reader settings: a store of our own, never the user's.
-    QTemporaryDir settingsDir;
-    if (!settingsDir.isValid()) {
+    QTemporaryDir textDir;
+    if (!textDir.isValid()) {
         return fail(QStringLiteral("no temporary folder"));
     }
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    // The view reads its search mode from the reader settings (the benchmark's own store).
     {
         const std::unique_ptr<QSettings> settings(
             tesserin::SettingsStores::open(tesserin::SettingsStores::Viewer, nullptr));
@@ -105,8 +110,9 @@ int runSearch(const QStringList& arguments)
 
     tesserin::DocumentView view;
     view.resize(1000, 800);
-    if (!view.open(filePath)) {
-        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    const QString error = openInView(view, filePath, password);
+    if (!error.isEmpty()) {
+        return fail(error);
     }
     const int pages = view.numberOfPages();
     tesserin::SearchModel* model = tesserin::SearchModel::instance();
@@ -165,7 +171,10 @@ int runSearch(const QStringList& arguments)
     {
         std::unique_ptr<tesserin::Model::Document> document(
             tesserin::PdfDocumentFactory::instance()->loadDocument(filePath));
-        if (document) {
+        if (document && document->isLocked()) {
+            document->unlock(password);
+        }
+        if (document && !document->isLocked()) {
             timer.restart();
             for (int index = 0; index < document->numberOfPages(); ++index) {
                 std::unique_ptr<tesserin::Model::Page> page(document->page(index));
@@ -177,9 +186,10 @@ int runSearch(const QStringList& arguments)
         }
     }
 
-    const double toTextMs = hasOption(arguments, QStringLiteral("--no-pdftotext"))
-                                ? -1.0
-                                : pdftotextMs(filePath, settingsDir.filePath(QStringLiteral("text.txt")));
+    const double toTextMs =
+        hasOption(arguments, QStringLiteral("--no-pdftotext"))
+            ? -1.0
+            : pdftotextMs(filePath, password, textDir.filePath(QStringLiteral("text.txt")));
 
     QJsonObject result{
         {QStringLiteral("command"), QStringLiteral("search")},

@@ -11,6 +11,7 @@
 #include <QPersistentModelIndex>
 #include <QRectF>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -85,6 +86,11 @@ public:
     tesserin::RenderFlags renderFlags() const { return m_renderFlags; }
     RubberBandMode rubberBandMode() const { return m_rubberBandMode; }
     void setRubberBandMode(RubberBandMode rubberBandMode);
+
+    // Asked for the password of a locked document in place of the dialog, once per open or refresh:
+    // for callers without a user, such as the benchmarks. A null text counts as a cancelled prompt.
+    using PasswordPrompt = std::function<QString(const QString& filePath)>;
+    void setPasswordPrompt(const PasswordPrompt& passwordPrompt) { m_passwordPrompt = passwordPrompt; }
 
     void setThumbnailsOrientation(Qt::Orientation thumbnailsOrientation);
     void setThumbnailsViewportSize(const QSize& thumbnailsViewportSize);
@@ -343,6 +349,8 @@ private:
     // Set while a load or the print loop lets events through: a refresh then would replace the
     // pages under it.
     bool busy = false;
+
+    PasswordPrompt m_passwordPrompt;
 };
 
 } // namespace tesserin
