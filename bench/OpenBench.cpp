@@ -28,22 +28,20 @@ tesserin::PageItem* pageItem(const tesserin::DocumentView& view, int index)
     return nullptr;
 }
 
-// Whether every tile can paint its page: its own pixmap, or one in the cache (where a prefetch that
-// ran before the first paint leaves it).
-bool hasPixmap(const tesserin::PageItem* item)
+// The tiles the first paint shows: the page's one tile, or with tiling those in view.
+QList<const tesserin::TileItem*> shownTiles(const tesserin::PageItem* item)
 {
-    if (item->tileItems().isEmpty()) {
-        return false;
-    }
+    QList<const tesserin::TileItem*> tiles;
     for (const tesserin::TileItem* tile : item->tileItems()) {
-        if (tile->pixmap().isNull() && !tesserin::TileItem::pixmapCache().contains(tile->pixmapKey())) {
-            return false;
+        if (!item->useTiling() || item->isExposed(tile)) {
+            tiles.append(tile);
         }
     }
-    return true;
+    return tiles;
 }
 
-// The size of what the tile paints.
+// The size of what the tile paints: its own pixmap, or one in the cache (where a prefetch that ran
+// before the first paint leaves it); empty while it has none.
 QSize pixmapSize(const tesserin::TileItem* tile)
 {
     if (!tile->pixmap().isNull()) {
@@ -52,6 +50,30 @@ QSize pixmapSize(const tesserin::TileItem* tile)
     const tesserin::TileItem::CacheObject* object =
         tesserin::TileItem::pixmapCache().object(tile->pixmapKey());
     return object != nullptr ? object->pixmap.size() : QSize();
+}
+
+enum class FirstPage
+{
+    Pending,
+    Shown,
+    Failed,
+};
+
+FirstPage firstPageState(const tesserin::PageItem* item)
+{
+    const QList<const tesserin::TileItem*> tiles = shownTiles(item);
+    if (tiles.isEmpty()) {
+        return FirstPage::Pending;
+    }
+    for (const tesserin::TileItem* tile : tiles) {
+        if (tile->renderFailed()) {
+            return FirstPage::Failed;
+        }
+        if (pixmapSize(tile).isEmpty()) {
+            return FirstPage::Pending;
+        }
+    }
+    return FirstPage::Shown;
 }
 
 } // namespace
@@ -112,14 +134,18 @@ int runOpen(const QStringList& arguments)
     // A heartbeat, so that a render that never finishes ends the wait instead of hanging it.
     QTimer heartbeat;
     heartbeat.start(100);
-    while (!hasPixmap(first) && timer.elapsed() < 120000) {
+    FirstPage state = FirstPage::Pending;
+    while ((state = firstPageState(first)) == FirstPage::Pending && timer.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     const double firstPixmapMs = elapsedMs(timer);
-    if (!hasPixmap(first)) {
+    if (state == FirstPage::Failed) {
+        return fail(QStringLiteral("the first page could not be rendered"));
+    }
+    if (state == FirstPage::Pending) {
         return fail(QStringLiteral("the first page got no pixmap within two minutes"));
     }
-    const QSize firstPixmapSize = pixmapSize(first->tileItems().constFirst());
+    const QSize firstPixmapSize = pixmapSize(shownTiles(first).constFirst());
 
     // A relayout: every page item gets new render parameters and a new place.
     view.setScaleMode(tesserin::FitToPageWidthMode);
