@@ -2,6 +2,7 @@
 
 #include "reader/view/RenderTaskDispatcher.h"
 #include "reader/view/RenderTaskParent.h"
+#include "reader/view/WorkLanes.h"
 
 #include "reader/core/Page.h"
 #include "reader/core/Settings.h"
@@ -142,7 +143,7 @@ void RenderTask::start(const RenderParameters& renderParameters, const QRect& re
     }
     m_wasCanceled = NotCanceled;
 
-    QThreadPool::globalInstance()->start(this, prefetch ? kPrefetchPriority : kRenderPriority);
+    QThreadPool::globalInstance()->start(this, priority());
 }
 
 void RenderTask::cancel(bool force)
@@ -171,7 +172,7 @@ void RenderTask::wait()
 
 bool RenderTask::tryTakeBack()
 {
-    if (!isRunning() || !QThreadPool::globalInstance()->tryTake(this)) {
+    if (!isRunning() || !WorkLanes::instance().takeBack(m_page->lockKey(), this)) {
         return false;
     }
     // It never ran: nobody waits for a report, so it goes idle without posting one.
@@ -196,33 +197,28 @@ bool RenderTask::isCanceled() const
     return m_prefetch ? canceled == CanceledForcibly : canceled != NotCanceled;
 }
 
+int RenderTask::priority() const
+{
+    return m_prefetch ? kPrefetchPriority : kRenderPriority;
+}
+
 void RenderTask::run()
 {
-    if (isCanceled()) {
+    // While another job uses this document the task parks and gives its thread back; only the
+    // render itself needs the document, the flags are applied after the next job has its turn.
+    const void* lockKey = m_page->lockKey();
+    if (!WorkLanes::instance().enter(lockKey, this, priority())) {
+        return;
+    }
+    const bool canceledBefore = isCanceled();
+    QImage image = canceledBefore ? QImage() : renderPage();
+    WorkLanes::instance().leave(lockKey);
+    if (canceledBefore) {
         finish(true);
         return;
     }
 
-    const RenderParameters& parameters = m_renderParameters;
-    const qreal ratio = parameters.devicePixelRatio();
-    QRect renderRect = m_rect;
-    if (!qFuzzyCompare(ratio, 1.0)) {
-        renderRect = QTransform::fromScale(ratio, ratio).mapRect(m_rect);
-    }
-
-    QImage image = m_page->render(parameters.resolutionX() * ratio * parameters.scaleFactor(),
-                                  parameters.resolutionY() * ratio * parameters.scaleFactor(),
-                                  parameters.rotation(), renderRect);
-    // Poppler answers a render it cannot allocate with a tiny image instead of a null one; an
-    // image of any other size than asked for is a failed render, not a page.
-    if (!image.isNull() && !renderRect.isNull() && image.size() != renderRect.size()) {
-        qWarning("Render of %dx%d pixels returned an image of %dx%d", renderRect.width(), renderRect.height(),
-                 image.width(), image.height());
-        image = QImage();
-    }
-    image.setDevicePixelRatio(ratio);
-
-    const RenderFlags flags = parameters.flags();
+    const RenderFlags flags = m_renderParameters.flags();
     if (!image.isNull()) {
         if (flags & (DarkenWithPaperColor | LightenWithPaperColor)) {
             if (isCanceled()) {
@@ -275,6 +271,29 @@ void RenderTask::run()
                                     Qt::HighEventPriority);
     }
     finish(false);
+}
+
+QImage RenderTask::renderPage() const
+{
+    const RenderParameters& parameters = m_renderParameters;
+    const qreal ratio = parameters.devicePixelRatio();
+    QRect renderRect = m_rect;
+    if (!qFuzzyCompare(ratio, 1.0)) {
+        renderRect = QTransform::fromScale(ratio, ratio).mapRect(m_rect);
+    }
+
+    QImage image = m_page->render(parameters.resolutionX() * ratio * parameters.scaleFactor(),
+                                  parameters.resolutionY() * ratio * parameters.scaleFactor(),
+                                  parameters.rotation(), renderRect);
+    // Poppler answers a render it cannot allocate with a tiny image instead of a null one; an
+    // image of any other size than asked for is a failed render, not a page.
+    if (!image.isNull() && !renderRect.isNull() && image.size() != renderRect.size()) {
+        qWarning("Render of %dx%d pixels returned an image of %dx%d", renderRect.width(), renderRect.height(),
+                 image.width(), image.height());
+        image = QImage();
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 void RenderTask::finish(bool canceled)
