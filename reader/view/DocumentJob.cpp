@@ -43,7 +43,10 @@ void DocumentJob::run()
         m_work();
     }
     WorkLanes::instance().leave(m_lockKey);
-    m_future.reportFinished();
+    // Once finished, the owner may delete the job at once, while the report still runs on: it runs
+    // on a copy that keeps the shared state alive and never touches the job.
+    QFutureInterface<void> future = m_future;
+    future.reportFinished();
 }
 
 } // namespace tesserin
