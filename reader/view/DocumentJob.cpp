@@ -18,7 +18,7 @@ QFuture<void> DocumentJob::start()
 {
     m_started = true;
     m_future.reportStarted();
-    QThreadPool::globalInstance()->start(this, m_priority);
+    WorkLanes::instance().start(this, m_priority);
     return m_future.future();
 }
 
@@ -47,6 +47,7 @@ void DocumentJob::run()
     // on a copy that keeps the shared state alive and never touches the job.
     QFutureInterface<void> future = m_future;
     future.reportFinished();
+    WorkLanes::runHandedOn();
 }
 
 } // namespace tesserin

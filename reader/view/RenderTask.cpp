@@ -13,6 +13,10 @@
 #include <QThreadPool>
 #include <QTransform>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace tesserin {
 
 namespace {
@@ -40,6 +44,24 @@ bool rowHasPaperColorOnly(int y, QRgb paperColor, const QImage& image)
 QImage as32Bit(const QImage& image)
 {
     return image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A render allocates a page-sized image on a pool thread, and the pixmap cache frees it on the GUI
+// thread once evicted. With glibc's default thresholds such blocks often go back to the system when
+// freed and come again as fresh pages that the kernel zero-fills and maps one by one as the renderer
+// clears the bitmap: that took a fifth of a page's render. Blocks up to 32 MiB (a page of more than
+// 2,800 x 2,800 pixels) are kept in the heap for the next render instead, and at most 16 MiB of free
+// memory at its top.
+void keepImageBlocksInHeap()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
 }
 
 } // namespace
@@ -118,6 +140,7 @@ RenderTask::RenderTask(const Model::Page* page, RenderTaskParent* parent)
     : m_parent(parent), m_page(page), m_renderParameters(RenderParameters::defaults())
 {
     setAutoDelete(false);
+    keepImageBlocksInHeap();
     m_serial = RenderTaskDispatcher::instance()->addLiveParent(parent);
 }
 
@@ -143,7 +166,7 @@ void RenderTask::start(const RenderParameters& renderParameters, const QRect& re
     }
     m_wasCanceled = NotCanceled;
 
-    QThreadPool::globalInstance()->start(this, priority());
+    WorkLanes::instance().start(this, priority());
 }
 
 void RenderTask::cancel(bool force)
@@ -215,6 +238,7 @@ void RenderTask::run()
     WorkLanes::instance().leave(lockKey);
     if (canceledBefore) {
         finish(true);
+        WorkLanes::runHandedOn();
         return;
     }
 
@@ -223,6 +247,7 @@ void RenderTask::run()
         if (flags & (DarkenWithPaperColor | LightenWithPaperColor)) {
             if (isCanceled()) {
                 finish(true);
+                WorkLanes::runHandedOn();
                 return;
             }
             QPainter painter(&image);
@@ -237,6 +262,7 @@ void RenderTask::run()
     if (flags.testFlag(TrimMargins)) {
         if (isCanceled()) {
             finish(true);
+            WorkLanes::runHandedOn();
             return;
         }
         cropRect = trimMargins(m_paperColor.rgb() | 0xff000000u, image);
@@ -245,6 +271,7 @@ void RenderTask::run()
     if (flags.testFlag(ConvertToGrayscale)) {
         if (isCanceled()) {
             finish(true);
+            WorkLanes::runHandedOn();
             return;
         }
         convertToGrayscale(image);
@@ -253,6 +280,7 @@ void RenderTask::run()
     if (flags.testFlag(InvertColors)) {
         if (isCanceled()) {
             finish(true);
+            WorkLanes::runHandedOn();
             return;
         }
         image.invertPixels(QImage::InvertRgb);
@@ -260,6 +288,7 @@ void RenderTask::run()
 
     if (isCanceled()) {
         finish(true);
+        WorkLanes::runHandedOn();
         return;
     }
 
@@ -271,6 +300,8 @@ void RenderTask::run()
                                     Qt::HighEventPriority);
     }
     finish(false);
+    // The task may be deleted from here on.
+    WorkLanes::runHandedOn();
 }
 
 QImage RenderTask::renderPage() const

@@ -140,8 +140,7 @@ int TileItem::startRender(bool prefetch)
     // of a page of contents take longer to resolve than the page takes to render.
     int started = 0;
     m_renderFailed = m_renderFailed || !m_pageItem->isRenderable();
-    if (!m_renderFailed && !m_renderTask.isRunning() &&
-        !(prefetch && pixmapCache().contains(pixmapKey()))) {
+    if (!m_renderFailed && !m_renderTask.isRunning() && !(prefetch && pixmapCache().contains(pixmapKey()))) {
         m_renderTask.start(m_pageItem->renderParameters(), m_rect, prefetch, m_generation);
         started = 1;
     }

@@ -4,7 +4,19 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace tesserin {
+
+namespace {
+
+// The job that leave() handed to this thread, the one runHandedOn() runs now (its run does not come
+// from the pool's queue), and whether runHandedOn() is running them.
+thread_local QRunnable* t_handedOn = nullptr;
+thread_local QRunnable* t_runningInline = nullptr;
+thread_local bool t_runningHandedOn = false;
+
+} // namespace
 
 WorkLanes& WorkLanes::instance()
 {
@@ -12,12 +24,24 @@ WorkLanes& WorkLanes::instance()
     return lanes;
 }
 
+void WorkLanes::start(QRunnable* job, int priority)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_queued;
+    }
+    QThreadPool::globalInstance()->start(job, priority);
+}
+
 bool WorkLanes::enter(const void* key, QRunnable* job, int priority)
 {
+    QMutexLocker locker(&m_mutex);
+    if (std::exchange(t_runningInline, nullptr) != job) {
+        --m_queued; // this run comes from the pool's queue
+    }
     if (key == nullptr) {
         return true;
     }
-    QMutexLocker locker(&m_mutex);
     Lane& lane = m_lanes[key];
     if (lane.owner == nullptr || lane.owner == job) {
         lane.owner = job;
@@ -44,10 +68,30 @@ void WorkLanes::leave(const void* key)
             return;
         }
         next = handOn(key, *lane);
+        if (next.job && m_queued == 0 && t_handedOn == nullptr) {
+            t_handedOn = next.job;
+            return;
+        }
+        if (next.job) {
+            ++m_queued;
+        }
     }
     if (next.job) {
         QThreadPool::globalInstance()->start(next.job, next.priority);
     }
+}
+
+void WorkLanes::runHandedOn()
+{
+    if (t_runningHandedOn) {
+        return; // the loop below is already running further up this thread's stack
+    }
+    t_runningHandedOn = true;
+    while (QRunnable* job = std::exchange(t_handedOn, nullptr)) {
+        t_runningInline = job;
+        job->run();
+    }
+    t_runningHandedOn = false;
 }
 
 bool WorkLanes::takeBack(const void* key, QRunnable* job)
@@ -69,8 +113,12 @@ bool WorkLanes::takeBack(const void* key, QRunnable* job)
         if (!QThreadPool::globalInstance()->tryTake(job)) {
             return false;
         }
+        --m_queued;
         if (lane != m_lanes.end() && lane->owner == job) {
             next = handOn(key, *lane);
+            if (next.job) {
+                ++m_queued;
+            }
         }
     }
     if (next.job) {

@@ -16,14 +16,21 @@ namespace tesserin {
 // (highest priority first, then in the order they came) by queuing it on the pool again at its own
 // priority, where it takes its turn among the work of the other documents.
 //
+// While none of these jobs waits in the pool's queue, the job that leaves runs the next one of its
+// document on its own thread instead: the document's data stays in that core's caches, and its
+// page images come and go in one allocator arena instead of one per thread.
+//
 // A lane is keyed by the lock the jobs share (Model::Page::lockKey); jobs with a null key take no
-// shared lock and run as soon as the pool starts them. Jobs are QRunnables without
-// automatic deletion, queued on QThreadPool::globalInstance(), that call enter() first thing in
-// run() and, when it answers true, leave() once they are done with the document.
+// shared lock and run as soon as the pool starts them. Jobs are QRunnables without automatic
+// deletion, queued with start(), that call enter() first thing in run() and, when it answers true,
+// leave() once they are done with the document, and that end run() with runHandedOn().
 class WorkLanes
 {
 public:
     static WorkLanes& instance();
+
+    // Queues a job on QThreadPool::globalInstance() at the priority.
+    void start(QRunnable* job, int priority);
 
     // Pool thread, at the start of run(): true when the job may use the document now (the lane was
     // free, or was handed to this job). False: the job is parked; run() returns at once and the
@@ -31,6 +38,9 @@ public:
     bool enter(const void* key, QRunnable* job, int priority);
     // Pool thread: the job that entered is done with the document.
     void leave(const void* key);
+    // Pool thread, the last call of a job's run(), after which the job is not touched: runs the
+    // jobs that leave() handed to this thread.
+    static void runHandedOn();
     // Any thread: takes a job back that has not begun its work, parked here or still queued on
     // the pool; it will not run. False when it runs or has ended.
     bool takeBack(const void* key, QRunnable* job);
@@ -58,6 +68,7 @@ private:
 
     mutable QMutex m_mutex;
     QHash<const void*, Lane> m_lanes;
+    int m_queued = 0; // jobs started on the pool that have not entered yet
 };
 
 } // namespace tesserin
