@@ -81,6 +81,15 @@ public:
         return entries;
     }
 
+    QStringList logTexts() const
+    {
+        QStringList texts;
+        for (const LogEntry& entry : log()) {
+            texts.append(entry.text);
+        }
+        return texts;
+    }
+
     // The paths that openFile was asked to open, in order.
     QStringList openedFiles() const
     {
@@ -227,6 +236,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!sandbox.openedFiles().isEmpty(), kWait);
         QVERIFY(waitUntilListening(sandbox, first.get()));
         QCOMPARE(sandbox.openedFiles(), QStringList{info});
+        // The home page is on screen before the file is opened.
+        const QStringList texts = sandbox.logTexts();
+        QVERIFY(texts.indexOf(QStringLiteral("Program startup: home page shown.")) >= 0);
+        QVERIFY(texts.indexOf(QStringLiteral("Program startup: home page shown.")) <
+                texts.indexOf(QStringLiteral("Open file:") + info));
         terminateAndCheckShutdown(sandbox, first.get());
     }
 

@@ -1,0 +1,47 @@
+#include "main/LauncherServices.h"
+
+#include "main/LauncherMainWindow.h"
+
+#include <QPointer>
+
+CustomWindowFrameServices launcherServices(LauncherMainWindow* launcher)
+{
+    const QPointer<LauncherMainWindow> window = launcher;
+    CustomWindowFrameServices services;
+    services.mode = 1;
+    services.openFile = [window](const QString& filePath) {
+        if (window) {
+            window->openFile(filePath);
+        }
+    };
+    services.fileAction = [window](AppMenu::FileAction action) {
+        if (!window) {
+            return;
+        }
+        switch (action) {
+        case AppMenu::AddFile:
+            window->promptAddFile();
+            break;
+        case AppMenu::AddBookmark:
+        case AppMenu::OpenManagerBookmarks:
+            // TODO: the viewer page's bookmark commands, once the viewer page is in place.
+            break;
+        default:
+            break;
+        }
+    };
+    services.installedModules = [window] {
+        return window ? window->installedRemovalItems() : QList<AppMenu::LauncherModuleRemovalItem>();
+    };
+    services.removeInstalledModule = [window](const QString& moduleId) {
+        if (window) {
+            window->removeModule(moduleId);
+        }
+    };
+    services.removeAllInstalledModules = [window] {
+        if (window) {
+            window->removeAllModules();
+        }
+    };
+    return services;
+}
