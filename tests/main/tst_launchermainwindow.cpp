@@ -1,5 +1,6 @@
 #include "main/HomeModuleCard.h"
 #include "main/LauncherMainWindow.h"
+#include "main/LauncherServices.h"
 #include "main/ModuleCatalogue.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ModuleStandIn.h"
@@ -544,6 +545,53 @@ private Q_SLOTS:
         // The chosen file went through openFile: its format has no module.
         QCOMPARE(answerer.shown, QStringList({"Open Document|", kNoModule}));
         QCOMPARE(loadRecentFiles(), QStringList{path});
+    }
+
+    void servicesRecord()
+    {
+        install(module(QStringLiteral("dxf")));
+        auto window = std::make_unique<LauncherMainWindow>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const CustomWindowFrameServices services = launcherServices(window.get());
+        QCOMPARE(services.mode, 1);
+        {
+            ModalAnswerer answerer;
+            services.openFile(filePath(QStringLiteral("gone.pdf")));
+            services.fileAction(AppMenu::AddFile);
+            // Commands the launcher does not serve do nothing.
+            for (const AppMenu::FileAction action :
+                 {AppMenu::ClearAll, AppMenu::SelectAll, AppMenu::AppClose, AppMenu::ClearFinishedItems}) {
+                services.fileAction(action);
+            }
+            QCOMPARE(answerer.shown, QStringList({kMissingFile, "Open Document|"}));
+            QCOMPARE(answerer.withoutParent, 0);
+        }
+        QCOMPARE(services.installedModules().size(), 1);
+        QCOMPARE(services.installedModules().constFirst().moduleId, QStringLiteral("dxf"));
+        {
+            ModalAnswerer answerer;
+            // Both questions come, and are cancelled.
+            services.removeInstalledModule(QStringLiteral("dxf"));
+            services.removeAllInstalledModules();
+            QCOMPARE(answerer.shown.size(), 2);
+            QVERIFY(answerer.shown.at(0).startsWith(QLatin1String("Remove Module|Remove DXF Vellix")));
+            QVERIFY(answerer.shown.at(1).startsWith(QLatin1String("Note|Remove all downloaded")));
+            QVERIFY(isModuleInstalled(module(QStringLiteral("dxf"))));
+        }
+
+        // Copies of the record may outlive the window: then they do nothing.
+        window.reset();
+        ModalAnswerer answerer;
+        services.openFile(filePath(QStringLiteral("gone.pdf")));
+        services.fileAction(AppMenu::AddFile);
+        services.fileAction(AppMenu::AddBookmark);
+        services.fileAction(AppMenu::OpenManagerBookmarks);
+        services.removeInstalledModule(QStringLiteral("dxf"));
+        services.removeAllInstalledModules();
+        QVERIFY(services.installedModules().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(answerer.shown.isEmpty());
     }
 
     void firstLocalFile_data()
