@@ -1,6 +1,10 @@
 #include "bench/BenchSupport.h"
 
+#include "reader/view/PageItem.h"
+
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
@@ -47,20 +51,7 @@ void useSettingsFolder(const QString& folder)
 double pdftotextMs(const QString& filePath, const QString& outputPath)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (program.isEmpty()) {
-        return -1.0;
-    }
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, {filePath, outputPath});
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return -1.0;
-    }
-    return elapsedMs(timer);
+    return program.isEmpty() ? -1.0 : externalToolMs(program, {filePath, outputPath});
 }
 
 void insertPdftotext(QJsonObject& result, double searchMs, double toTextMs)
@@ -111,6 +102,33 @@ qint64 currentMemoryBytes()
         return -1;
     }
     return fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+double externalToolMs(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return -1.0;
+    }
+    return elapsedMs(timer);
+}
+
+tesserin::PageItem* pageItemAt(const QGraphicsScene* scene, int index)
+{
+    const QList<QGraphicsItem*> items = scene->items();
+    for (QGraphicsItem* item : items) {
+        auto* page = qobject_cast<tesserin::PageItem*>(item->toGraphicsObject());
+        if (page != nullptr && page->index() == index) {
+            return page;
+        }
+    }
+    return nullptr;
 }
 
 double median(QList<double> values)

@@ -6,6 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+class QGraphicsScene;
+
+namespace tesserin {
+class PageItem;
+}
+
 // Shared helpers of the pagemoor-bench sub-commands. Each sub-command takes its arguments (after
 // its own name), prints one JSON object on standard output and returns the exit code. Times are in
 // milliseconds, memory in bytes.
@@ -48,6 +54,13 @@ double elapsedMs(const QElapsedTimer& timer);
 qint64 peakMemoryBytes();
 // The current resident memory.
 qint64 currentMemoryBytes();
+
+// Runs program with arguments, its output discarded: milliseconds until it ended, or -1 when it
+// cannot run or fails.
+double externalToolMs(const QString& program, const QStringList& arguments);
+
+// The page item of a 0-based page index in a view's scene, or null.
+tesserin::PageItem* pageItemAt(const QGraphicsScene* scene, int index);
 
 double median(QList<double> values);
 double worst(const QList<double>& values);

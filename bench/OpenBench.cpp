@@ -16,18 +16,6 @@ namespace bench {
 
 namespace {
 
-tesserin::PageItem* pageItem(const tesserin::DocumentView& view, int index)
-{
-    const QList<QGraphicsItem*> items = view.scene()->items();
-    for (QGraphicsItem* item : items) {
-        auto* page = qobject_cast<tesserin::PageItem*>(item->toGraphicsObject());
-        if (page != nullptr && page->index() == index) {
-            return page;
-        }
-    }
-    return nullptr;
-}
-
 bool hasPixmap(const tesserin::PageItem* item)
 {
     if (item->tileItems().isEmpty()) {
@@ -88,7 +76,7 @@ int runOpen(const QStringList& arguments)
 
     timer.restart();
     view.show();
-    tesserin::PageItem* first = pageItem(view, 0);
+    tesserin::PageItem* first = pageItemAt(view.scene(), 0);
     if (first == nullptr) {
         return fail(QStringLiteral("no page item"));
     }

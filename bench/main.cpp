@@ -4,6 +4,7 @@
 #include "bench/ModuleBench.h"
 #include "bench/OpenBench.h"
 #include "bench/OrderBench.h"
+#include "bench/PresentBench.h"
 #include "bench/RenderBench.h"
 #include "bench/ResultsBench.h"
 #include "bench/SearchBench.h"
@@ -28,6 +29,7 @@ static const bench::Command kCommands[] = {
      bench::runSearch},
     {"images", "FILE [--out DIR]", bench::runImages},
     {"results", "FILE [--word W] [--width W] [--height H] [--no-pdftotext]", bench::runResults},
+    {"present", "FILE [--width W] [--height H] [--pages N] [--pdftoppm-runs N]", bench::runPresent},
     {nullptr, nullptr, nullptr},
 };
 

@@ -9,6 +9,8 @@ PAGEMOOR_PACKAGES=(
     libpoppler-qt6-dev libpoppler-private-dev poppler-utils poppler-data
     libspdlog-dev qpdf python3
     fonts-urw-base35 fonts-dejavu-core
+    # The fullwidth plus of the viewer page's "Add File(s)" button: DejaVu lacks it.
+    fonts-wqy-microhei
 )
 
 missing=()

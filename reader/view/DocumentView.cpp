@@ -5,7 +5,9 @@
 #include "reader/view/GraphicsCompositionModeEffect.h"
 #include "reader/view/OutlineModel.h"
 #include "reader/view/PageItem.h"
+#include "reader/view/PagePrefetch.h"
 #include "reader/view/PagePrinting.h"
+#include "reader/view/PresentationView.h"
 #include "reader/view/PropertiesModel.h"
 #include "reader/view/RenderParameters.h"
 #include "reader/view/SearchModel.h"
@@ -39,6 +41,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryFile>
@@ -201,7 +204,8 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
 DocumentView::~DocumentView()
 {
     // The search reads the pages and the render tasks of the items render them: both end before
-    // the pages go.
+    // the pages go, and so does the presentation with its own items.
+    closePresentation();
     searchTask->cancel();
     searchTask->wait();
     s_searchModel->clearResults(this);
@@ -390,6 +394,8 @@ void DocumentView::processEventsWhileLoading(int count, int index)
 void DocumentView::prepareDocument(std::unique_ptr<Model::Document> document,
                                    const QList<Model::Page*>& pages)
 {
+    closePresentation();
+
     prefetchTimer->blockSignals(true);
     prefetchTimer->stop();
 
@@ -1583,7 +1589,42 @@ void DocumentView::copySelectedText()
 
 void DocumentView::startPresentation()
 {
-    // TODO: the presentation view does not exist yet; it will open here on the chosen screen.
+    if (pages.isEmpty()) {
+        return;
+    }
+    // One presentation per view, so that the one pointer covers every presentation of its pages.
+    closePresentation();
+
+    const int screenIndex = s_settings->presentationView().screen();
+    presentation = new PresentationView(pages);
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int index = screenIndex == -1 ? 0 : screenIndex;
+    if (index >= 0 && index < screens.count()) {
+        // The screen first: full screen then means that screen, not the one the window began on.
+        presentation->setScreen(screens.at(index));
+        presentation->setGeometry(screens.at(index)->geometry());
+    }
+
+    presentation->show();
+    // Escape closes it; the view deletes it itself, at once, before its pages change or go. A
+    // deferred deletion on the view's own signals would come after the pages are gone.
+    presentation->setAttribute(Qt::WA_DeleteOnClose);
+
+    presentation->setRotation(m_rotation);
+    presentation->setRenderFlags(m_renderFlags);
+    presentation->jumpToPage(m_currentPage, false);
+
+    if (s_settings->presentationView().synchronize()) {
+        connect(this, &DocumentView::currentPageChanged, presentation.data(), &PresentationView::jumpToPage);
+        connect(presentation.data(), &PresentationView::currentPageChanged, this,
+                [this](int page, bool trackChange) { jumpToPage(page, trackChange); });
+    }
+}
+
+void DocumentView::closePresentation()
+{
+    delete presentation.data();
 }
 
 void DocumentView::onPrefetchTimeout()
@@ -1591,19 +1632,7 @@ void DocumentView::onPrefetchTimeout()
     if (pageItems.isEmpty() || m_currentPage < 1) {
         return;
     }
-    const QPair<int, int> range = layout->prefetchRange(m_currentPage, numberOfPages());
-    const int target = range.second - range.first + 1;
-    int started = 0;
-    for (int page = m_currentPage; page <= range.second && started < target; ++page) {
-        started += pageItems.at(page - 1)->startRender(true);
-    }
-    // The current page was handled going forward. Visiting it again could start its render a
-    // second time: a render that has just finished no longer counts as running, while its result
-    // still waits in the event queue; the second render would then take the place of the page
-    // at the far end of the range.
-    for (int page = m_currentPage - 1; page >= range.first && started < target; --page) {
-        started += pageItems.at(page - 1)->startRender(true);
-    }
+    prefetchPageItems(pageItems, m_currentPage, layout->prefetchRange(m_currentPage, numberOfPages()));
 }
 
 void DocumentView::onTextPrewarmTimeout()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QRectF>
 
 #include <limits>
@@ -29,6 +30,7 @@ class Page;
 
 class DocumentLayout;
 class PageItem;
+class PresentationView;
 class RenderParameters;
 class SearchTask;
 class ThumbnailItem;
@@ -345,6 +347,10 @@ private:
     // Set while a load or the print loop lets events through: a refresh then would replace the
     // pages under it.
     bool busy = false;
+
+    // The presentation renders this view's pages: it is deleted at once, before they go.
+    QPointer<PresentationView> presentation;
+    void closePresentation();
 };
 
 } // namespace tesserin

@@ -1,5 +1,6 @@
 #include "reader/workspace/DocumentTabWidget.h"
 
+#include "reader/workspace/BookmarkDialog.h"
 #include "reader/workspace/LeftPanel.h"
 #include "reader/workspace/NoDragFilter.h"
 #include "reader/workspace/SearchRefreshScheduler.h"
@@ -108,8 +109,9 @@ void DocumentTabWidget::setServices(DocumentTabWidgetServices services)
 
 void DocumentTabWidget::addBookmark()
 {
-    // TODO: open the BookmarkDialog for the file's name and the view's current page over this tab,
-    // once the bookmark dialogs exist.
+    // An overlay over the tab, not modal; it deletes itself when closed.
+    auto* dialog = new BookmarkDialog(QFileInfo(m_filePath).fileName(), m_documentView->currentPage(), this);
+    dialog->show();
 }
 
 // The left panel.

@@ -7,6 +7,9 @@ ThumbnailView::ThumbnailView(QWidget* parent) : QGraphicsView(parent)
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Files dropped on the thumbnails are for the viewer page to open, as anywhere else on a tab;
+    // a graphics view would take the drag for its scene, which wants none.
+    setAcceptDrops(false);
     setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: #ffffff; width: 8px; margin: 0px; }"
         "QScrollBar::handle:vertical { background: rgba(120, 120, 120, 120); border-radius: 4px;"

@@ -114,6 +114,30 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("images"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
             << QStringList{QStringLiteral("error")} << QVariantMap();
+        QTest::newRow("present") << QStringList{QStringLiteral("present"),
+                                                testsupport::fixturePath(QStringLiteral("pages-8.pdf")),
+                                                QStringLiteral("--pages"),
+                                                QStringLiteral("3"),
+                                                QStringLiteral("--width"),
+                                                QStringLiteral("400"),
+                                                QStringLiteral("--height"),
+                                                QStringLiteral("300"),
+                                                QStringLiteral("--pdftoppm-runs"),
+                                                QStringLiteral("1")}
+                                 << QStringList{QStringLiteral("coldMedianMs"),
+                                                QStringLiteral("coldWorstMs"),
+                                                QStringLiteral("prefetchedMedianMs"),
+                                                QStringLiteral("prefetchedWorstMs"),
+                                                QStringLiteral("dpi"),
+                                                QStringLiteral("pdftoppmMedianMs")}
+                                 << QVariantMap{{QStringLiteral("documentPages"), 8},
+                                                {QStringLiteral("pages"), 3},
+                                                {QStringLiteral("turns"), 2},
+                                                {QStringLiteral("prefetchedReadyAtPress"), 2}};
+        QTest::newRow("present, unreadable file")
+            << QStringList{QStringLiteral("present"),
+                           testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
         QTest::newRow("render, unreadable file")
             << QStringList{QStringLiteral("render"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}

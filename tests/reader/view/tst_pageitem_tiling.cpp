@@ -183,6 +183,9 @@ private Q_SLOTS:
         };
         auto page = std::make_unique<FakePage>(state);
         auto item = std::make_unique<PageItem>(page.get(), 0, PageItem::PresentationMode);
+        // Three renders are held at once: the pool needs a thread for each, on a two-core machine too.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(qMax(3, pool->maxThreadCount()));
         QCOMPARE(item->startRender(), 9);
         QVERIFY(gate->waitForWaiting(3));
 
