@@ -7,6 +7,8 @@
 #include "main/ModuleRemovalManager.h"
 #include "main/SingleInstance.h"
 
+#include "reader/workspace/PdfReaderPage.h"
+
 #include "services/AppConfig.h"
 #include "services/LogLine.h"
 #include "services/NativeMessageBox.h"
@@ -43,9 +45,13 @@ LauncherMainWindow::LauncherMainWindow(QWidget* parent) : QMainWindow(parent)
     homeLayout->addLayout(grid);
     homeLayout->addStretch();
 
-    // TODO: the PDF viewer page, whose class is being written elsewhere; until it lands this page
-    // stays empty and PDF files are only logged.
-    readerPage = new QWidget(this);
+    readerPage = new PdfReaderPage(this);
+    // Every document the viewer page opens, by whatever route, is a recent file.
+    readerPage->fileOpenedCallback = [](const QString& path) {
+        LogLine(logInfo) << "Document opened:" << path;
+        addRecentFile(path);
+    };
+    connect(readerPage, &PdfReaderPage::homeRequested, this, &LauncherMainWindow::showHomePage);
 
     moduleLauncher = new ModuleLauncher(this);
     connect(moduleLauncher, &ModuleLauncher::moduleFinished, this, &LauncherMainWindow::onModuleFinished);
@@ -118,6 +124,8 @@ void LauncherMainWindow::openNow(const QString& filePath)
     }
     if (module.builtIn || module.id == QLatin1String("pdf")) {
         showReaderPage();
+        // A document that cannot be loaded has been reported by the viewer page itself.
+        readerPage->openFile(absolutePath);
         return;
     }
     if (ensureModuleInstalled(module)) {
@@ -229,7 +237,7 @@ HomeModuleCard* LauncherMainWindow::moduleCard(const QString& id) const
     return moduleCards.value(id);
 }
 
-QWidget* LauncherMainWindow::readerPageWidget() const
+PdfReaderPage* LauncherMainWindow::pdfReaderPage() const
 {
     return readerPage;
 }

@@ -13,6 +13,7 @@
 
 class HomeModuleCard;
 class ModuleLauncher;
+class PdfReaderPage;
 class QGridLayout;
 class QMimeData;
 class QStackedWidget;
@@ -56,7 +57,7 @@ public:
     void showReaderPage();
     bool isHomePageActive() const;
     HomeModuleCard* moduleCard(const QString& id) const;
-    QWidget* readerPageWidget() const;
+    PdfReaderPage* pdfReaderPage() const;
 
 public Q_SLOTS:
     void showHomePage();
@@ -78,7 +79,7 @@ private:
 
     QStackedWidget* stack = nullptr;
     QWidget* homePage = nullptr;
-    QWidget* readerPage = nullptr;
+    PdfReaderPage* readerPage = nullptr;
     QHash<QString, HomeModuleCard*> moduleCards;
     ModuleLauncher* moduleLauncher = nullptr;
     bool opening = false;

@@ -2,6 +2,8 @@
 
 #include "main/LauncherMainWindow.h"
 
+#include "reader/workspace/PdfReaderPage.h"
+
 #include <QPointer>
 
 CustomWindowFrameServices launcherServices(LauncherMainWindow* launcher)
@@ -23,8 +25,14 @@ CustomWindowFrameServices launcherServices(LauncherMainWindow* launcher)
             window->promptAddFile();
             break;
         case AppMenu::AddBookmark:
+            // The add overlay lies over the current tab, and the list's jumps select a tab: both
+            // are seen only with the viewer page in front.
+            window->showReaderPage();
+            window->pdfReaderPage()->on_btnBookmarks_clicked();
+            break;
         case AppMenu::OpenManagerBookmarks:
-            // TODO: the viewer page's bookmark commands, once the viewer page is in place.
+            window->showReaderPage();
+            window->pdfReaderPage()->showBookmarkList();
             break;
         default:
             break;

@@ -2,6 +2,11 @@
 #include "main/LauncherMainWindow.h"
 #include "main/LauncherServices.h"
 #include "main/ModuleCatalogue.h"
+#include "reader/workspace/BookmarkDialog.h"
+#include "reader/workspace/BookmarkListDialog.h"
+#include "reader/workspace/BrowserTabWidget.h"
+#include "reader/workspace/DocumentTabWidget.h"
+#include "reader/workspace/PdfReaderPage.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ModuleStandIn.h"
 #include "tests/support/TestEnvironment.h"
@@ -90,6 +95,7 @@ private:
 
 const QString kMissingFile = QStringLiteral("Open Failed|File does not exist.");
 const QString kNoModule = QStringLiteral("Open Failed|No document module can open this file.");
+const QString kDocumentFailed = QStringLiteral("Open Failed|Unable to open the document.");
 
 void sendDrop(QWidget* target, const QList<QUrl>& urls, bool* enterAccepted, bool* dropAccepted)
 {
@@ -212,34 +218,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("installed");
         QTest::addColumn<QStringList>("dialogs");
         QTest::addColumn<bool>("readerPage");
+        QTest::addColumn<int>("tabs");        // of the viewer page
         QTest::addColumn<bool>("remembered"); // last-open folder and recent files
         QTest::addColumn<bool>("launched");
 
         QTest::newRow("missing file") << "gone.pdf"
                                       << ""
-                                      << "" << QStringList{kMissingFile} << false << false << false;
+                                      << "" << QStringList{kMissingFile} << false << 0 << false << false;
         QTest::newRow("directory") << "folder.pdf"
                                    << "folder"
-                                   << "" << QStringList{kMissingFile} << false << false << false;
+                                   << "" << QStringList{kMissingFile} << false << 0 << false << false;
         QTest::newRow("pdf") << "Report.PDF"
                              << "file"
-                             << "" << QStringList() << true << true << false;
+                             << "" << QStringList() << true << 1 << true << false;
+        // The viewer page reports it and stays in front, without a tab.
+        QTest::newRow("damaged pdf") << "broken.pdf"
+                                     << "damaged"
+                                     << "" << QStringList{kDocumentFailed} << true << 0 << true << false;
         QTest::newRow("unknown suffix") << "notes.txt"
                                         << "file"
-                                        << "" << QStringList{kNoModule} << false << true << false;
+                                        << "" << QStringList{kNoModule} << false << 0 << true << false;
         QTest::newRow("format without a card") << "drawing.vsdx"
                                                << "file"
-                                               << "" << QStringList{kNoModule} << false << true << false;
+                                               << "" << QStringList{kNoModule} << false << 0 << true << false;
         QTest::newRow("no suffix") << "README"
                                    << "file"
-                                   << "" << QStringList{kNoModule} << false << true << false;
+                                   << "" << QStringList{kNoModule} << false << 0 << true << false;
         QTest::newRow("module installed") << "mail box.pst"
                                           << "file"
-                                          << "pst" << QStringList() << false << true << true;
+                                          << "pst" << QStringList() << false << 0 << true << true;
         // The download fails (nothing is served) and the dialog is closed: nothing is started.
-        QTest::newRow("module missing") << "plan.dxf"
-                                        << "file"
-                                        << "" << QStringList{"Install DXF Vellix|"} << false << true << false;
+        QTest::newRow("module missing")
+            << "plan.dxf"
+            << "file"
+            << "" << QStringList{"Install DXF Vellix|"} << false << 0 << true << false;
     }
 
     void openFile()
@@ -249,11 +261,14 @@ private Q_SLOTS:
         QFETCH(QString, installed);
         QFETCH(QStringList, dialogs);
         QFETCH(bool, readerPage);
+        QFETCH(int, tabs);
         QFETCH(bool, remembered);
         QFETCH(bool, launched);
 
-        if (created == QLatin1String("file") &&
-            QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        if (created == QLatin1String("damaged")) {
+            QVERIFY(!createFile(name, "%PDF-1.4\nnot a document\n").isEmpty());
+        } else if (created == QLatin1String("file") &&
+                   QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
             QVERIFY(QFile::copy(testsupport::fixturePath(QStringLiteral("pages-1.pdf")), filePath(name)));
         } else if (created == QLatin1String("file")) {
             QVERIFY(!createFile(name).isEmpty());
@@ -277,6 +292,7 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(),
                  readerPage ? QStringLiteral("PDF Vellix") : QStringLiteral("Orvane Pagemoor"));
         QCOMPARE(pageChanges.count(), readerPage ? 1 : 0);
+        QCOMPARE(window.pdfReaderPage()->tabWidget()->count(), tabs);
         const QString absolute = QFileInfo(filePath(name)).absoluteFilePath();
         QCOMPARE(loadRecentFiles(), remembered ? QStringList{absolute} : QStringList());
         QCOMPARE(AppConfig::instance()->lastOpenPath(), remembered ? files->path() : QString());
@@ -435,6 +451,57 @@ private Q_SLOTS:
         QVERIFY(window.testAttribute(Qt::WA_QuitOnClose));
     }
 
+    void viewerPageAndBookmarkRoutes()
+    {
+        QStringList paths;
+        for (const QString& name :
+             {QStringLiteral("first.pdf"), QStringLiteral("second.pdf"), QStringLiteral("third.pdf")}) {
+            QVERIFY(QFile::copy(testsupport::fixturePath(QStringLiteral("pages-12.pdf")), filePath(name)));
+            paths.append(filePath(name));
+        }
+        LauncherMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const CustomWindowFrameServices services = launcherServices(&window);
+        PdfReaderPage* page = window.pdfReaderPage();
+
+        // One tab per document; the same document again selects its tab.
+        services.openFile(paths.at(0));
+        services.openFile(paths.at(1));
+        services.openFile(paths.at(0));
+        QCOMPARE(page->tabWidget()->count(), 2);
+        QCOMPARE(page->tabWidget()->currentIndex(), 0);
+        // What the viewer page opens by its own ways is a recent file too.
+        QVERIFY(page->openFile(paths.at(2)));
+        QCOMPARE(loadRecentFiles(), QStringList({paths.at(2), paths.at(0), paths.at(1)}));
+
+        // Home and back: the pdf card shows the tabs as they were.
+        Q_EMIT page->homeRequested();
+        QVERIFY(window.isHomePageActive());
+        QTest::mouseClick(window.moduleCard(QStringLiteral("pdf")), Qt::LeftButton);
+        QVERIFY(!window.isHomePageActive());
+        QCOMPARE(page->tabWidget()->count(), 3);
+        QCOMPARE(page->tabWidget()->currentIndex(), 2);
+
+        // The menu's bookmark commands, chosen on the home page, bring the viewer page forward
+        // with the add overlay on the current tab, or with the bookmark list.
+        window.showHomePage();
+        services.fileAction(AppMenu::AddBookmark);
+        QVERIFY(!window.isHomePageActive());
+        auto* overlay = page->currentDocumentTab()->findChild<BookmarkDialog*>();
+        QVERIFY(overlay);
+        QTRY_VERIFY(overlay->isVisible());
+        overlay->close();
+
+        window.showHomePage();
+        services.fileAction(AppMenu::OpenManagerBookmarks);
+        QVERIFY(!window.isHomePageActive());
+        auto* list = page->findChild<BookmarkListDialog*>();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        list->close();
+    }
+
     void cardsAndBadges()
     {
         LauncherMainWindow window;
@@ -532,7 +599,6 @@ private Q_SLOTS:
             }
             nameField->setText(QFileInfo(path).fileName());
             QTest::keyClick(nameField, Qt::Key_Return);
-            return true;
             return true;
         };
         window.promptAddFile();
