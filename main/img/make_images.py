@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the program's placeholder images (drawn here, not taken from anywhere).
+"""Writes the program's images (drawn here, not taken from anywhere).
 
 Uses only the standard library. Run it again after changing a drawing; its output is
 committed beside it.
