@@ -1,5 +1,6 @@
 #include "bench/BenchSupport.h"
 
+#include "reader/view/DocumentView.h"
 #include "reader/view/PageItem.h"
 
 #include <QElapsedTimer>
@@ -48,10 +49,17 @@ void useSettingsFolder(const QString& folder)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
-double pdftotextMs(const QString& filePath, const QString& outputPath)
+double pdftotextMs(const QString& filePath, const QString& password, const QString& outputPath)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    return program.isEmpty() ? -1.0 : externalToolMs(program, {filePath, outputPath});
+    if (program.isEmpty()) {
+        return -1.0;
+    }
+    QStringList arguments{filePath, outputPath};
+    if (!password.isNull()) {
+        arguments = QStringList{QStringLiteral("-upw"), password} + arguments;
+    }
+    return externalToolMs(program, arguments);
 }
 
 void insertPdftotext(QJsonObject& result, double searchMs, double toTextMs)
@@ -129,6 +137,26 @@ tesserin::PageItem* pageItemAt(const QGraphicsScene* scene, int index)
         }
     }
     return nullptr;
+}
+
+QString openInView(tesserin::DocumentView& view, const QString& filePath, const QString& password)
+{
+    bool asked = false;
+    view.setPasswordPrompt([&asked, &password](const QString&) {
+        asked = true;
+        return password;
+    });
+    const bool opened = view.open(filePath);
+    view.setPasswordPrompt(nullptr);
+    if (opened) {
+        return QString();
+    }
+    if (asked) {
+        return password.isNull()
+                   ? QStringLiteral("%1 is locked: give its password with --password").arg(filePath)
+                   : QStringLiteral("the password does not unlock %1").arg(filePath);
+    }
+    return QStringLiteral("cannot open %1").arg(filePath);
 }
 
 double median(QList<double> values)

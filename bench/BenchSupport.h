@@ -11,6 +11,9 @@ class QGraphicsScene;
 namespace tesserin {
 class PageItem;
 }
+namespace tesserin {
+class DocumentView;
+} // namespace tesserin
 
 // Shared helpers of the pagemoor-bench sub-commands. Each sub-command takes its arguments (after
 // its own name), prints one JSON object on standard output and returns the exit code. Times are in
@@ -43,7 +46,7 @@ QString positionalArgument(const QStringList& arguments, const QStringList& opti
 void useSettingsFolder(const QString& folder);
 
 // pdftotext over the whole file into outputPath, in milliseconds; -1 when it cannot run.
-double pdftotextMs(const QString& filePath, const QString& outputPath);
+double pdftotextMs(const QString& filePath, const QString& password, const QString& outputPath);
 // Adds pdftotextMs and the ratio searchToPdftotext to result when pdftotext ran (toTextMs >= 0).
 void insertPdftotext(QJsonObject& result, double searchMs, double toTextMs);
 
@@ -61,6 +64,9 @@ double externalToolMs(const QString& program, const QStringList& arguments);
 
 // The page item of a 0-based page index in a view's scene, or null.
 tesserin::PageItem* pageItemAt(const QGraphicsScene* scene, int index);
+// Opens filePath in view, answering a password prompt with password (never with a dialog). An error
+// text on failure, else an empty one.
+QString openInView(tesserin::DocumentView& view, const QString& filePath, const QString& password);
 
 double median(QList<double> values);
 double worst(const QList<double>& values);

@@ -16,17 +16,52 @@ namespace bench {
 
 namespace {
 
-bool hasPixmap(const tesserin::PageItem* item)
+// The tiles the first paint shows: the page's one tile, or with tiling those in view.
+QList<const tesserin::TileItem*> shownTiles(const tesserin::PageItem* item)
 {
-    if (item->tileItems().isEmpty()) {
-        return false;
-    }
+    QList<const tesserin::TileItem*> tiles;
     for (const tesserin::TileItem* tile : item->tileItems()) {
-        if (tile->pixmap().isNull()) {
-            return false;
+        if (!item->useTiling() || item->isExposed(tile)) {
+            tiles.append(tile);
         }
     }
-    return true;
+    return tiles;
+}
+
+// The size of what the tile paints: its own pixmap, or one in the cache (where a prefetch that ran
+// before the first paint leaves it); empty while it has none.
+QSize pixmapSize(const tesserin::TileItem* tile)
+{
+    if (!tile->pixmap().isNull()) {
+        return tile->pixmap().size();
+    }
+    const tesserin::TileItem::CacheObject* object =
+        tesserin::TileItem::pixmapCache().object(tile->pixmapKey());
+    return object != nullptr ? object->pixmap.size() : QSize();
+}
+
+enum class FirstPage
+{
+    Pending,
+    Shown,
+    Failed,
+};
+
+FirstPage firstPageState(const tesserin::PageItem* item)
+{
+    const QList<const tesserin::TileItem*> tiles = shownTiles(item);
+    if (tiles.isEmpty()) {
+        return FirstPage::Pending;
+    }
+    for (const tesserin::TileItem* tile : tiles) {
+        if (tile->renderFailed()) {
+            return FirstPage::Failed;
+        }
+        if (pixmapSize(tile).isEmpty()) {
+            return FirstPage::Pending;
+        }
+    }
+    return FirstPage::Shown;
 }
 
 } // namespace
@@ -34,10 +69,12 @@ bool hasPixmap(const tesserin::PageItem* item)
 int runOpen(const QStringList& arguments)
 {
     const QStringList optionsWithValues{QStringLiteral("--width"), QStringLiteral("--height"),
-                                        QStringLiteral("--scale"), QStringLiteral("--resizes")};
+                                        QStringLiteral("--scale"), QStringLiteral("--resizes"),
+                                        QStringLiteral("--password")};
     const QString filePath = positionalArgument(arguments, optionsWithValues);
     if (filePath.isEmpty()) {
-        return fail(QStringLiteral("usage: open FILE [--width W] [--height H] [--scale F] [--resizes N]"));
+        return fail(QStringLiteral(
+            "usage: open FILE [--width W] [--height H] [--scale F] [--resizes N] [--password P]"));
     }
     bool widthOk = false, heightOk = false, scaleOk = false, resizesOk = false;
     const int width =
@@ -61,8 +98,10 @@ int runOpen(const QStringList& arguments)
 
     QElapsedTimer timer;
     timer.start();
-    if (!view.open(filePath)) {
-        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    const QString error =
+        openInView(view, filePath, optionValue(arguments, QStringLiteral("--password"), QString()));
+    if (!error.isEmpty()) {
+        return fail(error);
     }
     const double openMs = elapsedMs(timer);
     const qint64 memoryAfterOpen = currentMemoryBytes();
@@ -83,14 +122,18 @@ int runOpen(const QStringList& arguments)
     // A heartbeat, so that a render that never finishes ends the wait instead of hanging it.
     QTimer heartbeat;
     heartbeat.start(100);
-    while (!hasPixmap(first) && timer.elapsed() < 120000) {
+    FirstPage state = FirstPage::Pending;
+    while ((state = firstPageState(first)) == FirstPage::Pending && timer.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     const double firstPixmapMs = elapsedMs(timer);
-    if (!hasPixmap(first)) {
+    if (state == FirstPage::Failed) {
+        return fail(QStringLiteral("the first page could not be rendered"));
+    }
+    if (state == FirstPage::Pending) {
         return fail(QStringLiteral("the first page got no pixmap within two minutes"));
     }
-    const QSize pixmapSize = first->tileItems().constFirst()->pixmap().size();
+    const QSize firstPixmapSize = pixmapSize(shownTiles(first).constFirst());
 
     // A relayout: every page item gets new render parameters and a new place.
     view.setScaleMode(tesserin::FitToPageWidthMode);
@@ -113,7 +156,7 @@ int runOpen(const QStringList& arguments)
         {QStringLiteral("firstPixmapMs"), firstPixmapMs},
         {QStringLiteral("openToFirstPixmapMs"), openMs + firstPixmapMs},
         {QStringLiteral("firstPixmapSize"),
-         QStringLiteral("%1x%2").arg(pixmapSize.width()).arg(pixmapSize.height())},
+         QStringLiteral("%1x%2").arg(firstPixmapSize.width()).arg(firstPixmapSize.height())},
         {QStringLiteral("relayoutMedianMs"), median(resizeMs)},
         {QStringLiteral("openMemoryBytes"), memoryAfterOpen - memoryBefore},
         {QStringLiteral("bytesPerPage"), pages > 0 ? double(memoryAfterOpen - memoryBefore) / pages : 0.0},

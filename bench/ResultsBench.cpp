@@ -149,7 +149,6 @@ int runResults(const QStringList& arguments)
     if (!settingsDir.isValid()) {
         return fail(QStringLiteral("no temporary folder"));
     }
-    useSettingsFolder(settingsDir.path());
 
     // A real tab, shown on the offscreen platform, refreshing its table as it does in the window.
     DocumentTabWidget tab;
@@ -205,9 +204,10 @@ int runResults(const QStringList& arguments)
     const double scrollSettleMs = elapsedMs(scrollClock);
     const QPair<int, int> rowsInView = table->rowsInView(table->rowCount());
 
-    const double toTextMs = hasOption(arguments, QStringLiteral("--no-pdftotext"))
-                                ? -1.0
-                                : pdftotextMs(filePath, settingsDir.filePath(QStringLiteral("text.txt")));
+    const double toTextMs =
+        hasOption(arguments, QStringLiteral("--no-pdftotext"))
+            ? -1.0
+            : pdftotextMs(filePath, QString(), settingsDir.filePath(QStringLiteral("text.txt")));
 
     QJsonObject result{
         {QStringLiteral("command"), QStringLiteral("results")},

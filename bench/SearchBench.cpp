@@ -55,12 +55,14 @@ struct Consumer
 
 int runSearch(const QStringList& arguments)
 {
-    const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--rebuild-ms")};
+    const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--rebuild-ms"),
+                                        QStringLiteral("--password")};
     const QString filePath = positionalArgument(arguments, optionsWithValues);
     if (filePath.isEmpty()) {
-        return fail(QStringLiteral(
-            "usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]"));
+        return fail(QStringLiteral("usage: search FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] "
+                                   "[--no-pdftotext] [--password P]"));
     }
+    const QString password = optionValue(arguments, QStringLiteral("--password"), QString());
     const QString word = optionValue(arguments, QStringLiteral("--word"), QStringLiteral("needle"));
     const bool parallel = hasOption(arguments, QStringLiteral("--parallel"));
     bool ok = false;
@@ -70,12 +72,11 @@ int runSearch(const QStringList& arguments)
         return fail(QStringLiteral("--rebuild-ms needs a count of at least 0 and --word a word"));
     }
 
-    // The view reads its search mode from the reader settings: a store of our own, never the user's.
-    QTemporaryDir settingsDir;
-    if (!settingsDir.isValid()) {
+    QTemporaryDir textDir;
+    if (!textDir.isValid()) {
         return fail(QStringLiteral("no temporary folder"));
     }
-    useSettingsFolder(settingsDir.path());
+    // The view reads its search mode from the reader settings (the benchmark's own store).
     {
         const std::unique_ptr<QSettings> settings(
             tesserin::SettingsStores::open(tesserin::SettingsStores::Viewer, nullptr));
@@ -84,8 +85,9 @@ int runSearch(const QStringList& arguments)
 
     tesserin::DocumentView view;
     view.resize(1000, 800);
-    if (!view.open(filePath)) {
-        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    const QString error = openInView(view, filePath, password);
+    if (!error.isEmpty()) {
+        return fail(error);
     }
     const int pages = view.numberOfPages();
     tesserin::SearchModel* model = tesserin::SearchModel::instance();
@@ -144,7 +146,10 @@ int runSearch(const QStringList& arguments)
     {
         std::unique_ptr<tesserin::Model::Document> document(
             tesserin::PdfDocumentFactory::instance()->loadDocument(filePath));
-        if (document) {
+        if (document && document->isLocked()) {
+            document->unlock(password);
+        }
+        if (document && !document->isLocked()) {
             timer.restart();
             for (int index = 0; index < document->numberOfPages(); ++index) {
                 std::unique_ptr<tesserin::Model::Page> page(document->page(index));
@@ -156,9 +161,10 @@ int runSearch(const QStringList& arguments)
         }
     }
 
-    const double toTextMs = hasOption(arguments, QStringLiteral("--no-pdftotext"))
-                                ? -1.0
-                                : pdftotextMs(filePath, settingsDir.filePath(QStringLiteral("text.txt")));
+    const double toTextMs =
+        hasOption(arguments, QStringLiteral("--no-pdftotext"))
+            ? -1.0
+            : pdftotextMs(filePath, password, textDir.filePath(QStringLiteral("text.txt")));
 
     QJsonObject result{
         {QStringLiteral("command"), QStringLiteral("search")},

@@ -13,6 +13,8 @@
 #include "platform/AllocatorTuning.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <iterator>
@@ -21,11 +23,11 @@
 static const bench::Command kCommands[] = {
     {"core", "FILE [--dpi N] [--word W] [--pages N]", bench::runCore},
     {"module", "SETUP_TEMPLATE [--size-mb N] [--runs N]", bench::runModule},
-    {"open", "FILE [--width W] [--height H] [--scale F] [--resizes N]", bench::runOpen},
+    {"open", "FILE [--width W] [--height H] [--scale F] [--resizes N] [--password P]", bench::runOpen},
     {"order", "FILE [--text-out FILE] [--pages N]", bench::runOrder},
     {"startup", "FILE [--runs N]", runStartupBench},
     {"render", "FILE [--dpi N] [--png-dir DIR] [--second FILE]", bench::runRender},
-    {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext]",
+    {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext] [--password P]",
      bench::runSearch},
     {"images", "FILE [--out DIR]", bench::runImages},
     {"results", "FILE [--word W] [--width W] [--height H] [--no-pdftotext]", bench::runResults},
@@ -58,6 +60,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString name = arguments.takeFirst();
+
+    // Every sub-command runs against settings stores of its own: a document view writes its modes
+    // back, and the user's reader settings must neither change nor steer a measurement.
+    const QTemporaryDir settingsDir;
+    if (!settingsDir.isValid()) {
+        return bench::fail(QStringLiteral("no temporary folder for the settings"));
+    }
+    bench::useSettingsFolder(settingsDir.path());
+
     for (const bench::Command& command : kCommands) {
         if (command.name && name == QLatin1String(command.name)) {
             return command.run(arguments);

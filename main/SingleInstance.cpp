@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -32,13 +35,32 @@ QLocalServer* createServer(QObject* application)
     return server;
 }
 
+// True when nobody listens under the name: no socket there, or one that a crashed instance left
+// behind, to which connecting is refused. A busy instance may keep a connection waiting longer
+// than the forwarding did, but it is still there.
+bool nobodyListens(const QString& name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(200)) {
+        return false;
+    }
+    return probe.error() == QLocalSocket::ConnectionRefusedError ||
+           probe.error() == QLocalSocket::ServerNotFoundError;
+}
+
 bool listenRemovingStaleServer(QLocalServer* server)
 {
     const QString name = singleInstanceServerName();
+    // With its access options the server binds a fresh socket and renames it over the name, which
+    // would take the name from a running instance: that one keeps it, and this process runs
+    // without forwarding.
+    if (!nobodyListens(name)) {
+        return false;
+    }
     if (server->listen(name)) {
         return true;
     }
-    // A crashed instance leaves its socket behind, with nobody listening on it.
     QLocalServer::removeServer(name);
     return server->listen(name);
 }
@@ -114,7 +136,7 @@ QStringList fileArgumentsOfProcess(const QStringList& arguments)
     return files;
 }
 
-bool forwardToRunningInstance(QObject* application)
+bool forwardToRunningInstance(QObject* application, int* exitCode)
 {
     if (!application) {
         return false;
@@ -124,10 +146,29 @@ bool forwardToRunningInstance(QObject* application)
         socket.connectToServer(singleInstanceServerName(), QIODevice::ReadWrite);
         // Only this user's own instance is told which files this user opens.
         if (socket.waitForConnected(200) && localPeerIsCurrentUser(socket.socketDescriptor())) {
-            QDataStream stream(&socket);
-            stream << fileArgumentsOfProcess(QCoreApplication::arguments());
+            QByteArray message;
+            {
+                QDataStream stream(&message, QIODevice::WriteOnly);
+                stream << fileArgumentsOfProcess(QCoreApplication::arguments());
+            }
+            qint64 written = 0;
+            QObject::connect(&socket, &QLocalSocket::bytesWritten, &socket,
+                             [&written](qint64 bytes) { written += bytes; });
+            socket.write(message);
             socket.flush();
-            socket.waitForBytesWritten(1000);
+            const QDeadlineTimer deadline(1000);
+            while (written < message.size() && socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+            }
+            // A message the running instance did not take in time is lost: say so, instead of
+            // ending as if the files had been opened.
+            const bool handedOver = written == message.size();
+            if (!handedOver) {
+                std::fprintf(stderr, "The running instance did not take the files over: %s\n",
+                             qPrintable(socket.errorString()));
+            }
+            if (exitCode) {
+                *exitCode = handedOver ? 0 : 1;
+            }
             return true;
         }
     }

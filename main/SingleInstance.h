@@ -22,10 +22,12 @@ QString singleInstanceServerName();
 // The arguments after the program path that name existing files, as absolute paths, in order.
 QStringList fileArgumentsOfProcess(const QStringList& arguments);
 
-// True when a running instance accepted this process's file arguments (the caller then exits).
+// True when a running instance answered: the caller then exits with exitCode, 0 once the file
+// arguments were handed over, 1 when they could not be written (reported on standard error).
 // Otherwise creates the server as a child of application and makes it listen, removing a stale
-// server left by a crashed instance if needed, and returns false.
-bool forwardToRunningInstance(QObject* application);
+// server left by a crashed instance if needed (never the name of one that is only busy), and
+// returns false.
+bool forwardToRunningInstance(QObject* application, int* exitCode = nullptr);
 
 // Opens every list a later start sends through services.openFile and brings window to the front,
 // serves connections that came in while the process started, and queues the process's own file

@@ -20,8 +20,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     applyApplicationFont();
 
-    if (forwardToRunningInstance(&application)) {
-        return 0;
+    int forwardExitCode = 0;
+    if (forwardToRunningInstance(&application, &forwardExitCode)) {
+        return forwardExitCode;
     }
     // A logout or a service manager's stop ends the program through the normal shutdown below.
     quitOnTerminationSignal();

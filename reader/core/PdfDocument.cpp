@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace tesserin {
 namespace Model {
@@ -91,37 +92,64 @@ private:
     QList<Poppler::FontInfo> m_fonts;
 };
 
-// Called with the document mutex held; pageCount is read once by the caller.
+// One outline entry without its children.
+Section convertSection(const Poppler::OutlineItem& item, int pageCount)
+{
+    Section section;
+    section.title = item.name();
+
+    if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination()) {
+        int page = destination->pageNumber();
+        // A zero-page document has no last page to lower to; 1 is the least wrong target.
+        if (page > pageCount && pageCount >= 1) {
+            page = pageCount;
+        }
+        section.link.page = std::max(page, 1);
+        section.link.left = destinationFraction(destination->isChangeLeft(), destination->left());
+        section.link.top = destinationFraction(destination->isChangeTop(), destination->top());
+        if (!item.externalFileName().isEmpty()) {
+            section.link.urlOrFileName = item.externalFileName();
+        } else if (!item.uri().isEmpty()) {
+            section.link.urlOrFileName = item.uri();
+        }
+    }
+    return section;
+}
+
+// Called with the document mutex held; pageCount is read once by the caller. Walks the tree with
+// a stack of its own instead of recursion, and leaves out what lies deeper than
+// kMaximumOutlineDepth: a hostile file nests tens of thousands of levels, which overflowed the
+// stack and took Poppler (which checks every new entry against all its ancestors) quadratic time.
 Outline convertOutline(const QVector<Poppler::OutlineItem>& items, int pageCount)
 {
-    Outline outline;
-    outline.reserve(items.size());
-    for (const Poppler::OutlineItem& item : items) {
-        Section section;
-        section.title = item.name();
+    struct Level
+    {
+        QVector<Poppler::OutlineItem> items;
+        int next = 0;
+        Outline outline;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{items, 0, Outline()});
+    levels.back().outline.reserve(items.size());
 
-        if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination()) {
-            int page = destination->pageNumber();
-            // A zero-page document has no last page to lower to; 1 is the least wrong target.
-            if (page > pageCount && pageCount >= 1) {
-                page = pageCount;
+    for (;;) {
+        Level& level = levels.back();
+        if (level.next < level.items.size()) {
+            const Poppler::OutlineItem& item = level.items.at(level.next++);
+            level.outline.append(convertSection(item, pageCount));
+            if (item.hasChildren() && levels.size() < size_t(kMaximumOutlineDepth)) {
+                QVector<Poppler::OutlineItem> children = item.children();
+                levels.push_back(Level{std::move(children), 0, Outline()}); // level is invalid now
             }
-            section.link.page = std::max(page, 1);
-            section.link.left = destinationFraction(destination->isChangeLeft(), destination->left());
-            section.link.top = destinationFraction(destination->isChangeTop(), destination->top());
-            if (!item.externalFileName().isEmpty()) {
-                section.link.urlOrFileName = item.externalFileName();
-            } else if (!item.uri().isEmpty()) {
-                section.link.urlOrFileName = item.uri();
-            }
+            continue;
         }
-
-        if (item.hasChildren()) {
-            section.children = convertOutline(item.children(), pageCount);
+        Outline finished = std::move(level.outline);
+        levels.pop_back();
+        if (levels.empty()) {
+            return finished;
         }
-        outline.append(section);
+        levels.back().outline.last().children = std::move(finished);
     }
-    return outline;
 }
 
 bool isSameFile(const QString& first, const QString& second)

@@ -68,19 +68,19 @@ int Settings::parseCacheSize(QSettings* settings, const QString& key, int defaul
     bool ok = false;
     qint64 kiB = defaultKiB;
 
+    // A number outside the int range is no number: the default applies, as for any other text
+    // that does not parse. The units are applied in 64 bits, so that "M" cannot overflow.
     if (text.endsWith(QLatin1Char('M'))) {
         text.chop(1);
-        // Bounded first, so that the product cannot overflow even in 64 bits.
-        const qint64 n = std::clamp<qint64>(text.toLongLong(&ok, 10), std::numeric_limits<int>::min(),
-                                            std::numeric_limits<int>::max());
-        kiB = (ok ? n : qint64(defaultKiB) / 1024) * 1024;
+        const int n = text.toInt(&ok, 10);
+        kiB = (ok ? qint64(n) : qint64(defaultKiB) / 1024) * 1024;
     } else if (text.endsWith(QLatin1Char('K'))) {
         text.chop(1);
-        const qint64 n = text.toLongLong(&ok, 10);
-        kiB = ok ? n : qint64(defaultKiB);
+        const int n = text.toInt(&ok, 10);
+        kiB = ok ? qint64(n) : qint64(defaultKiB);
     } else {
-        const qint64 n = text.toLongLong(&ok, 10);
-        kiB = (ok ? n : qint64(defaultKiB) * 1024) / 1024;
+        const int n = text.toInt(&ok, 10);
+        kiB = (ok ? qint64(n) : qint64(defaultKiB) * 1024) / 1024;
     }
 
     // Large texts must not wrap around into a tiny or negative cache.

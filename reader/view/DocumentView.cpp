@@ -59,32 +59,15 @@ Settings* s_settings = nullptr;
 ShortcutHandler* s_shortcutHandler = nullptr;
 SearchModel* s_searchModel = nullptr;
 
-// Thousands of new items that all start at the origin and are then moved one by one make the
-// scenes' BSP index take each of them out of one crowded leaf, which is quadratic in the page count.
-// While a document is installed the scenes go without an index; it is rebuilt once at the end.
-class SceneIndexSuspender
+// The items of a document join their scene only once they all exist: every event round of a long
+// load would otherwise let the scene walk all the items it has so far, which is quadratic in the
+// page count.
+template <typename Item> void addToScene(QGraphicsScene* scene, const QList<Item*>& items)
 {
-public:
-    SceneIndexSuspender(QGraphicsScene* pageScene, QGraphicsScene* thumbnailsScene)
-        : m_scenes{pageScene, thumbnailsScene}
-    {
-        for (QGraphicsScene* scene : m_scenes) {
-            scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-        }
+    for (Item* item : items) {
+        scene->addItem(item);
     }
-    ~SceneIndexSuspender()
-    {
-        for (QGraphicsScene* scene : m_scenes) {
-            scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-        }
-    }
-
-    SceneIndexSuspender(const SceneIndexSuspender&) = delete;
-    SceneIndexSuspender& operator=(const SceneIndexSuspender&) = delete;
-
-private:
-    QGraphicsScene* m_scenes[2];
-};
+}
 
 } // namespace
 
@@ -102,7 +85,13 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
 
     lastDevicePixelRatio = devicePixelRatioF();
 
+    // Both scenes go without Qt's BSP index. It splits a scene across and along by turns, and a
+    // page spans its scene's width (a thumbnail row its height), so every split across copies each
+    // page into both halves; moving all pages, as every relayout does, then costs quadratic time:
+    // fit-to-width took 16 seconds on 25,000 pages and minutes on 100,000. Without an index a paint
+    // looks at every item, which stays linear and cheap.
     setScene(new QGraphicsScene(this));
+    scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
 
     setFocusPolicy(Qt::WheelFocus);
     setAcceptDrops(false);
@@ -131,6 +120,7 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
             &DocumentView::onVerticalScrollBarValueChanged);
 
     m_thumbnailsScene = new QGraphicsScene(this);
+    m_thumbnailsScene->setItemIndexMethod(QGraphicsScene::NoIndex);
 
     highlightItem = new QGraphicsRectItem();
     highlightItem->setGraphicsEffect(
@@ -314,7 +304,6 @@ bool DocumentView::load(const QString& filePath, bool reload)
     }
     wasModified = false;
 
-    const SceneIndexSuspender suspender(scene(), m_thumbnailsScene);
     prepareDocument(std::move(document), pages);
     if (reload) {
         OutlineModel::restoreExpansion(m_outlineModel.get(), expandedKeys, QModelIndex(), QByteArray());
@@ -357,8 +346,10 @@ bool DocumentView::checkDocument(const QString& filePath, Model::Document* docum
     if (document->isLocked()) {
         // The password only passes through to the document; it is never stored or logged.
         const QString password =
-            QInputDialog::getText(this, tr("Unlock %1").arg(QFileInfo(filePath).completeBaseName()),
-                                  tr("Password:"), QLineEdit::Password);
+            m_passwordPrompt
+                ? m_passwordPrompt(filePath)
+                : QInputDialog::getText(this, tr("Unlock %1").arg(QFileInfo(filePath).completeBaseName()),
+                                        tr("Password:"), QLineEdit::Password);
         if (document->unlock(password)) {
             return false;
         }
@@ -447,7 +438,6 @@ void DocumentView::preparePages()
     for (int index = 0; index < pages.count(); ++index) {
         PageItem* item = new PageItem(pages.at(index), index, PageItem::DefaultMode);
         item->setRubberBandMode(m_rubberBandMode);
-        scene()->addItem(item);
         pageItems.append(item);
 
         connect(item, &PageItem::cropRectChanged, this, &DocumentView::onPagesCropRectChanged);
@@ -464,6 +454,7 @@ void DocumentView::preparePages()
 
         processEventsWhileLoading(pages.count(), index);
     }
+    addToScene(scene(), pageItems);
 }
 
 void DocumentView::prepareThumbnails()
@@ -471,7 +462,6 @@ void DocumentView::prepareThumbnails()
     m_thumbnailItems.reserve(pages.count());
     for (int index = 0; index < pages.count(); ++index) {
         ThumbnailItem* item = new ThumbnailItem(pages.at(index), pageLabelFromNumber(index + 1), index);
-        m_thumbnailsScene->addItem(item);
         m_thumbnailItems.append(item);
 
         connect(item, &PageItem::cropRectChanged, this, &DocumentView::onThumbnailsCropRectChanged);
@@ -480,6 +470,7 @@ void DocumentView::prepareThumbnails()
 
         processEventsWhileLoading(pages.count(), index);
     }
+    addToScene(m_thumbnailsScene, m_thumbnailItems);
 }
 
 void DocumentView::prepareBackground()

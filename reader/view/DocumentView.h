@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -87,6 +88,11 @@ public:
     tesserin::RenderFlags renderFlags() const { return m_renderFlags; }
     RubberBandMode rubberBandMode() const { return m_rubberBandMode; }
     void setRubberBandMode(RubberBandMode rubberBandMode);
+
+    // Asked for the password of a locked document in place of the dialog, once per open or refresh:
+    // for callers without a user, such as the benchmarks. A null text counts as a cancelled prompt.
+    using PasswordPrompt = std::function<QString(const QString& filePath)>;
+    void setPasswordPrompt(const PasswordPrompt& passwordPrompt) { m_passwordPrompt = passwordPrompt; }
 
     void setThumbnailsOrientation(Qt::Orientation thumbnailsOrientation);
     void setThumbnailsViewportSize(const QSize& thumbnailsViewportSize);
@@ -351,6 +357,7 @@ private:
     // The presentation renders this view's pages: it is deleted at once, before they go.
     QPointer<PresentationView> presentation;
     void closePresentation();
+    PasswordPrompt m_passwordPrompt;
 };
 
 } // namespace tesserin

@@ -7,6 +7,17 @@ namespace tesserin {
 OutlineModel::OutlineModel(const Model::Outline& outline, DocumentView* parent)
     : QAbstractItemModel(parent), m_outline(outline)
 {
+    QList<const Model::Outline*> lists{&m_outline};
+    while (!lists.isEmpty()) {
+        const Model::Outline* list = lists.takeLast();
+        for (int row = 0; row < list->count(); ++row) {
+            const Model::Outline* children = &list->at(row).children;
+            if (!children->isEmpty()) {
+                m_parents.insert(children, qMakePair(list, row));
+                lists.append(children);
+            }
+        }
+    }
 }
 
 QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const
@@ -20,10 +31,14 @@ QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) 
 
 QModelIndex OutlineModel::parent(const QModelIndex& child) const
 {
-    if (!child.isValid() || child.internalPointer() == &m_outline) {
+    if (!child.isValid()) {
         return QModelIndex();
     }
-    return findParent(m_outline, child.internalPointer());
+    const auto found = m_parents.constFind(static_cast<const Model::Outline*>(child.internalPointer()));
+    if (found == m_parents.constEnd()) {
+        return QModelIndex(); // a top-level row
+    }
+    return createIndex(found->second, 0, const_cast<Model::Outline*>(found->first));
 }
 
 int OutlineModel::rowCount(const QModelIndex& parent) const
@@ -85,28 +100,47 @@ bool OutlineModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
 }
 
+namespace {
+
+// Visits index and every entry below it, each with the chain of path keys from the root down to it.
+template <typename Model, typename Visit>
+void walkWithKeys(Model* model, const QModelIndex& index, const QByteArray& key,
+                  QByteArray (*pathKey)(const QAbstractItemModel*, const QModelIndex&), Visit visit)
+{
+    QList<QPair<QModelIndex, QByteArray>> pending{qMakePair(index, key)};
+    while (!pending.isEmpty()) {
+        const QPair<QModelIndex, QByteArray> entry = pending.takeLast();
+        const QModelIndex& current = entry.first;
+        const QByteArray currentKey = entry.second + pathKey(model, current);
+        visit(current, currentKey);
+        for (int row = model->rowCount(current) - 1; row >= 0; --row) {
+            pending.append(qMakePair(model->index(row, 0, current), currentKey));
+        }
+    }
+}
+
+} // namespace
+
 void OutlineModel::saveExpansion(const QAbstractItemModel* model, QSet<QByteArray>& keys,
                                  const QModelIndex& index, QByteArray key)
 {
-    key += pathKey(model, index);
-    if (model->data(index, ExpansionRole).toBool()) {
-        keys.insert(key);
-    }
-    for (int row = 0, count = model->rowCount(index); row < count; ++row) {
-        saveExpansion(model, keys, model->index(row, 0, index), key);
-    }
+    walkWithKeys(model, index, key, &OutlineModel::pathKey,
+                 [model, &keys](const QModelIndex& current, const QByteArray& currentKey) {
+                     if (model->data(current, ExpansionRole).toBool()) {
+                         keys.insert(currentKey);
+                     }
+                 });
 }
 
 void OutlineModel::restoreExpansion(QAbstractItemModel* model, const QSet<QByteArray>& keys,
                                     const QModelIndex& index, QByteArray key)
 {
-    key += pathKey(model, index);
-    if (keys.contains(key)) {
-        model->setData(index, true, ExpansionRole);
-    }
-    for (int row = 0, count = model->rowCount(index); row < count; ++row) {
-        restoreExpansion(model, keys, model->index(row, 0, index), key);
-    }
+    walkWithKeys(model, index, key, &OutlineModel::pathKey,
+                 [model, &keys](const QModelIndex& current, const QByteArray& currentKey) {
+                     if (keys.contains(currentKey)) {
+                         model->setData(current, true, ExpansionRole);
+                     }
+                 });
 }
 
 QByteArray OutlineModel::pathKey(const QAbstractItemModel* model, const QModelIndex& index)
@@ -119,22 +153,6 @@ QByteArray OutlineModel::pathKey(const QAbstractItemModel* model, const QModelIn
 const Model::Section& OutlineModel::section(const QModelIndex& index) const
 {
     return static_cast<const Model::Outline*>(index.internalPointer())->at(index.row());
-}
-
-QModelIndex OutlineModel::findParent(const Model::Outline& list, const void* children) const
-{
-    for (int row = 0; row < list.count(); ++row) {
-        if (&list.at(row).children == children) {
-            return createIndex(row, 0, const_cast<Model::Outline*>(&list));
-        }
-    }
-    for (const Model::Section& entry : list) {
-        const QModelIndex parent = findParent(entry.children, children);
-        if (parent.isValid()) {
-            return parent;
-        }
-    }
-    return QModelIndex();
 }
 
 const DocumentView* OutlineModel::view() const

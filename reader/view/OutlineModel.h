@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QSet>
 
 namespace tesserin {
@@ -37,7 +39,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Collect and apply the expanded entries of any outline model by their chain of titles, so the
-    // state survives a reload of the document.
+    // state survives a reload of the document. Both walk the tree below index (with key as the
+    // chain above it) without recursion.
     static void saveExpansion(const QAbstractItemModel* model, QSet<QByteArray>& keys,
                               const QModelIndex& index, QByteArray key);
     static void restoreExpansion(QAbstractItemModel* model, const QSet<QByteArray>& keys,
@@ -47,11 +50,12 @@ private:
     static QByteArray pathKey(const QAbstractItemModel* model, const QModelIndex& index);
 
     const Model::Section& section(const QModelIndex& index) const;
-    QModelIndex findParent(const Model::Outline& list, const void* children) const;
     const DocumentView* view() const;
 
     // Never modified after construction, so the addresses of its lists stay valid.
     const Model::Outline m_outline;
+    // For every children list: the list that holds its section, and the section's row there.
+    QHash<const Model::Outline*, QPair<const Model::Outline*, int>> m_parents;
     QSet<const Model::Section*> m_expanded;
 };
 

@@ -42,16 +42,23 @@ void PageItem::InteractiveElements::deleteAll()
     formFields.clear();
 }
 
+namespace {
+
+// A size the page item can compute with: a negative or not finite side (a broken page box) is 0.
+QSizeF sanitizedSize(const QSizeF& size)
+{
+    const auto side = [](qreal value) { return std::isfinite(value) && value > 0.0 ? value : 0.0; };
+    return QSizeF(side(size.width()), side(size.height()));
+}
+
+} // namespace
+
 PageItem::PageItem(Model::Page* page, int index, PaintMode paintMode, QGraphicsItem* parent)
-    : QGraphicsObject(parent), m_page(page), m_size(page->size()), m_index(index), m_paintMode(paintMode)
+    : QGraphicsObject(parent), m_page(page), m_size(sanitizedSize(page->size())), m_index(index),
+      m_paintMode(paintMode)
 {
     setAcceptHoverEvents(true);
-    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, useTiling());
-
-    if (!useTiling()) {
-        m_tileItems.append(new TileItem(this));
-    }
-
+    // The tile grid decides on tiling and makes the tiles.
     updateTransform();
 }
 
@@ -97,11 +104,6 @@ QRectF PageItem::boundingRect() const
     const QRectF& r = m_uncroppedBoundingRect;
     return QRectF(r.left() + m_cropRect.left() * r.width(), r.top() + m_cropRect.top() * r.height(),
                   m_cropRect.width() * r.width(), m_cropRect.height() * r.height());
-}
-
-bool PageItem::useTiling() const
-{
-    return m_paintMode != ThumbnailMode && Settings::instance()->pageItem().useTiling;
 }
 
 bool PageItem::isExposed(const TileItem* tileItem) const
@@ -207,6 +209,11 @@ void PageItem::refresh(bool keepObsoletePixmaps, bool dropCachedPixmaps)
 
 int PageItem::startRender(bool prefetch)
 {
+    // Prefetching renders every tile: a page beyond one pixmap's bound is rendered only where it
+    // is seen.
+    if (prefetch && devicePixelCount() > qreal(kMaximumPixmapPixels)) {
+        return 0;
+    }
     int started = 0;
     for (TileItem* tileItem : std::as_const(m_tileItems)) {
         started += tileItem->startRender(prefetch);
@@ -246,6 +253,16 @@ void PageItem::updateTransform()
         break;
     }
 
+    // Laid out no larger than the view can represent: such a page is shown at that size and
+    // fails its render (its tiles would otherwise overflow every int they are measured in).
+    const QRectF rect = m_transform.mapRect(QRectF(QPointF(), m_size));
+    const qreal longerSide = qMax(rect.width(), rect.height());
+    m_oversized = !(longerSide <= kMaximumPageExtent);
+    if (m_oversized) {
+        const qreal factor = std::isfinite(longerSide) ? kMaximumPageExtent / longerSide : 0.0;
+        m_transform *= QTransform::fromScale(factor, factor);
+    }
+
     m_normalizedTransform = m_transform;
     m_normalizedTransform.scale(m_size.width(), m_size.height());
 
@@ -259,15 +276,43 @@ void PageItem::updateTransform()
     updateFormFieldOverlay();
 }
 
+qreal PageItem::devicePixelCount() const
+{
+    const qreal ratio = m_renderParameters.devicePixelRatio();
+    return m_uncroppedBoundingRect.width() * m_uncroppedBoundingRect.height() * ratio * ratio;
+}
+
+void PageItem::resizeTileList(int count)
+{
+    if (count == m_tileItems.count()) {
+        return;
+    }
+    while (m_tileItems.count() > count) {
+        TileItem* tileItem = m_tileItems.takeLast();
+        m_droppedTileItems.insert(tileItem);
+        tileItem->deleteAfterRender();
+    }
+    while (m_tileItems.count() < count) {
+        m_tileItems.append(new TileItem(this));
+    }
+    for (TileItem* tileItem : std::as_const(m_tileItems)) {
+        tileItem->dropPixmap();
+    }
+}
+
 void PageItem::updateTileGrid()
 {
     const qreal width = m_uncroppedBoundingRect.width();
     const qreal height = m_uncroppedBoundingRect.height();
 
-    if (!useTiling()) {
-        if (!m_tileItems.isEmpty()) {
-            m_tileItems.first()->setRect(QRect(0, 0, int(width), int(height)));
-        }
+    m_tiled = m_paintMode != ThumbnailMode && (Settings::instance()->pageItem().useTiling ||
+                                               devicePixelCount() > qreal(kMaximumPixmapPixels));
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, m_tiled);
+
+    if (!m_tiled) {
+        resizeTileList(1);
+        m_exposedTileItems.clear();
+        m_tileItems.first()->setRect(QRect(0, 0, int(width), int(height)));
         return;
     }
 
@@ -278,6 +323,11 @@ void PageItem::updateTileGrid()
     } else if (longerSide > 8 * tileSize) {
         tileSize *= 2;
     }
+    // No tile larger than one pixmap may be, and at most 256 tiles a side (which wins): a page at
+    // the largest extent still has a grid of bounded size.
+    const qreal ratio = qMax(m_renderParameters.devicePixelRatio(), 1.0);
+    tileSize = qMin(tileSize, int(4096 / ratio));
+    tileSize = qMax(tileSize, qCeil(longerSide / 256));
 
     // At least one pixel and one tile in each direction, so that a page with a very thin or an
     // empty side still gets a grid instead of a division by zero.
@@ -288,21 +338,7 @@ void PageItem::updateTileGrid()
     const int tileWidth = qCeil(width / columns);
     const int tileHeight = qCeil(height / rows);
 
-    const int count = columns * rows;
-    if (count != m_tileItems.count()) {
-        while (m_tileItems.count() > count) {
-            TileItem* tileItem = m_tileItems.takeLast();
-            m_droppedTileItems.insert(tileItem);
-            tileItem->deleteAfterRender();
-        }
-        while (m_tileItems.count() < count) {
-            m_tileItems.append(new TileItem(this));
-        }
-        for (TileItem* tileItem : std::as_const(m_tileItems)) {
-            tileItem->dropPixmap();
-        }
-    }
-
+    resizeTileList(columns * rows);
     m_exposedTileItems.clear();
 
     for (int column = 0; column < columns; ++column) {

@@ -82,8 +82,17 @@ public:
     // which is what the pointing hand over it promises.
     bool hasInteractiveElementAt(const QPointF& pos) const;
 
+    // The longest side, in pixels of the view, that a page is laid out with. A hostile page can be
+    // billions of points long: beyond this it is drawn at this size, and its render fails.
+    static constexpr int kMaximumPageExtent = 1 << 20;
+    // The most device pixels a page is rendered into as one pixmap (64 MiB); a larger page is
+    // rendered through its tile grid, only where it is visible, whatever the tiling setting.
+    static constexpr qint64 kMaximumPixmapPixels = qint64(4096) * 4096;
+
     // For the tiles.
-    bool useTiling() const;
+    bool useTiling() const { return m_tiled; }
+    // False for a page beyond kMaximumPageExtent: its tiles fail instead of rendering.
+    bool isRenderable() const { return !m_oversized; }
     bool isExposed(const TileItem* tileItem) const;
     bool hasExposedTileItems() const { return !m_exposedTileItems.isEmpty(); }
     const QList<TileItem*>& tileItems() const { return m_tileItems; }
@@ -155,6 +164,11 @@ private:
 
     void updateTransform();
     void updateTileGrid();
+    // Keeps count tiles: those beyond it are deleted once their renders end, missing ones are
+    // made; the tiles' own pixmaps are dropped when the count changes.
+    void resizeTileList(int count);
+    // The page as one pixmap at the current parameters, in device pixels.
+    qreal devicePixelCount() const;
     void loadInteractiveElements(QThread* itemThread);
 
     // The first element whose boundary contains pos (item coordinates); for links the first one
@@ -197,6 +211,8 @@ private:
 
     Model::Page* m_page;
     QSizeF m_size;
+    bool m_tiled = false;
+    bool m_oversized = false;
     QRectF m_cropRect;
     int m_index;
     PaintMode m_paintMode;

@@ -138,6 +138,7 @@ int TileItem::startRender(bool prefetch)
 {
     m_pageItem->startLoadInteractiveElements();
 
+    m_renderFailed = m_renderFailed || !m_pageItem->isRenderable();
     if (m_renderFailed || m_renderTask.isRunning()) {
         return 0;
     }
@@ -277,6 +278,7 @@ QPixmap TileItem::takePixmap()
 
     if (m_pixmap.isNull()) {
         m_pageItem->startLoadInteractiveElements();
+        m_renderFailed = m_renderFailed || !m_pageItem->isRenderable();
         if (!m_renderFailed && !m_renderTask.isRunning()) {
             m_renderTask.start(m_pageItem->renderParameters(), m_rect, false, m_generation);
         }

@@ -98,6 +98,19 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("results"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
             << QStringList{QStringLiteral("error")} << QVariantMap();
+        QTest::newRow("search, locked, with its password")
+            << QStringList{QStringLiteral("search"),
+                           testsupport::fixturePath(QStringLiteral("encrypted-aes-256.pdf")),
+                           QStringLiteral("--word"),
+                           QStringLiteral("page"),
+                           QStringLiteral("--password"),
+                           QStringLiteral("user")}
+            << QStringList{QStringLiteral("searchMs"), QStringLiteral("pdftotextMs")}
+            << QVariantMap{{QStringLiteral("pages"), 2}, {QStringLiteral("hits"), 2}};
+        QTest::newRow("search, locked, no password")
+            << QStringList{QStringLiteral("search"),
+                           testsupport::fixturePath(QStringLiteral("encrypted-aes-256.pdf"))}
+            << QStringList{QStringLiteral("error")} << QVariantMap();
         QTest::newRow("search, unreadable file")
             << QStringList{QStringLiteral("search"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
@@ -153,6 +166,8 @@ private Q_SLOTS:
         QProcess bench;
         bench.start(testsupport::binaryDir() + QStringLiteral("/pagemoor-bench"), arguments);
         QVERIFY(bench.waitForFinished(300000));
+        QVERIFY2(!QFileInfo::exists(testsupport::readerStore()->fileName()),
+                 "the user's reader settings were written");
         const QByteArray output = bench.readAllStandardOutput();
         const QJsonObject object = QJsonDocument::fromJson(output).object();
         QVERIFY2(!object.isEmpty(), output.constData());

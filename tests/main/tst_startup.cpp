@@ -8,9 +8,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cstring>
 #include <memory>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -404,6 +407,62 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(received->state() == QLocalSocket::UnconnectedState, kWait);
 
         QCOMPARE(received->readAll(), message(paths));
+    }
+
+    // A running instance that does not take the message in (it is stuck): the second start says
+    // so and fails, instead of ending as if the files had been opened.
+    void unwrittenMessageIsAFailure()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.isValid());
+        QLocalServer stuck;
+        QVERIFY(stuck.listen(sandbox.socketPath()));
+
+        // A message far larger than the socket's buffers: a thousand long paths.
+        const QString folder = sandbox.home() + QLatin1Char('/') + QString(200, QLatin1Char('d')) +
+                               QLatin1Char('/') + QString(200, QLatin1Char('e'));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/a.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const std::unique_ptr<QProcess> second =
+            sandbox.start(QStringList(1000, QStringLiteral("a.pdf")), folder);
+        QVERIFY(second->waitForFinished(kWait)); // the test's event loop never accepts meanwhile
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 1);
+        QVERIFY(second->readAllStandardError().contains("did not take the files over"));
+    }
+
+    // A first instance so busy that the next start's connection times out is still there: the
+    // next start must not take its name (removing the socket would leave it unreachable).
+    void busyInstanceKeepsItsName()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.isValid());
+        const QByteArray path = QFile::encodeName(sandbox.socketPath());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        // Listening with no room for waiting connections, and one already waiting: every further
+        // connection times out, as with an instance that does not get round to accepting.
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+        QVERIFY(::listen(listener, 0) == 0);
+        const int waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        QVERIFY(::connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+        struct stat before;
+        QVERIFY(::stat(path.constData(), &before) == 0);
+
+        const std::unique_ptr<QProcess> next = sandbox.start({});
+        QTRY_VERIFY_WITH_TIMEOUT(!sandbox.log().isEmpty(), kWait); // past the single-instance start
+        struct stat after;
+        QVERIFY(::stat(path.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+
+        terminateAndCheckShutdown(sandbox, next.get());
+        ::close(waiting);
+        ::close(listener);
     }
 };
 

@@ -150,6 +150,7 @@ QList<QRectF> FakePage::search(const QString&, bool, bool) const
     if (m_state->searchDelayMs > 0) {
         QThread::msleep(m_state->searchDelayMs);
     }
+    ++m_state->finishedSearchCount;
     return m_state->searchResults;
 }
 

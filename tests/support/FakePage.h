@@ -46,6 +46,7 @@ struct FakePageState
     std::atomic<int> renderCount{0};
     std::atomic<int> finishedRenderCount{0}; // renders that have returned
     std::atomic<int> searchCount{0};
+    std::atomic<int> finishedSearchCount{0}; // searches that have returned
     std::atomic<int> cachedTextCount{0};
     std::atomic<int> linksCount{0};
     std::shared_ptr<RenderGate> linksGate; // links() passes it before it returns

@@ -40,11 +40,12 @@ private Q_SLOTS:
         QTest::newRow("int max megabytes")
             << QVariant(QStringLiteral("2147483647M")) << std::numeric_limits<int>::max();
         QTest::newRow("negative clamps to zero") << QVariant(QStringLiteral("-5M")) << 0;
-        QTest::newRow("beyond 64 bits once multiplied")
-            << QVariant(QStringLiteral("9000000000000000000M")) << std::numeric_limits<int>::max();
-        QTest::newRow("very negative megabytes") << QVariant(QStringLiteral("-9000000000000000000M")) << 0;
-        QTest::newRow("kilobytes beyond int")
-            << QVariant(QStringLiteral("3000000000K")) << std::numeric_limits<int>::max();
+        // A number beyond int is no number, whatever its unit: the default, not an unbounded cache.
+        QTest::newRow("megabytes beyond int") << QVariant(QStringLiteral("9000000000000000000M")) << 131072;
+        QTest::newRow("very negative megabytes")
+            << QVariant(QStringLiteral("-9000000000000000000M")) << 131072;
+        QTest::newRow("kilobytes beyond int") << QVariant(QStringLiteral("3000000000K")) << 131072;
+        QTest::newRow("bytes beyond int") << QVariant(QStringLiteral("3000000000")) << 131072;
         QTest::newRow("number beyond 64 bits") << QVariant(QStringLiteral("99999999999999999999K")) << 131072;
         QTest::newRow("stored as a number") << QVariant(4096 * 1024) << 4096;
     }

@@ -2,6 +2,7 @@
 #include "reader/view/TileItem.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/FakePage.h"
+#include "tests/support/PoolGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "reader/core/Link.h"
@@ -12,7 +13,6 @@
 #include <QSignalSpy>
 
 #include <memory>
-#include <thread>
 
 using tesserin::PageItem;
 using tesserin::RenderParameters;
@@ -20,6 +20,7 @@ using tesserin::Rotation;
 using tesserin::TileItem;
 using testsupport::FakePage;
 using testsupport::FakePageState;
+using testsupport::PoolGuard;
 using testsupport::RenderGate;
 
 // Default settings: no tiling.
@@ -152,6 +153,79 @@ private Q_SLOTS:
 
     // The order is built once per rotation: zooming keeps it, its indices and the copied text,
     // while hits arrive in the item coordinates of the moment. A turn drops order and selection.
+    // With tiling off a page is one pixmap, unless that pixmap would pass the bound: then it is
+    // tiled, and renders only what is seen (a prefetch starts nothing). A page too large for the
+    // view to lay out is drawn at the largest extent and fails its render. Thumbnails stay whole.
+    void pixelBound_data()
+    {
+        QTest::addColumn<QSizeF>("pageSize");
+        QTest::addColumn<qreal>("scaleFactor");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("paintMode");
+        QTest::addColumn<bool>("tiled");
+        QTest::addColumn<bool>("rendered");
+
+        const QSizeF letter(612, 792);
+        const QSizeF largest(14400, 14400);
+        QTest::newRow("letter") << letter << 1.0 << 1.0 << 0 << false << true;
+        QTest::newRow("letter at 4x, ratio 2") << letter << 4.0 << 2.0 << 0 << true << true;
+        QTest::newRow("14,400 points") << largest << 1.0 << 1.0 << 0 << true << true;
+        QTest::newRow("14,400 points, presentation") << largest << 1.0 << 1.0 << 1 << true << true;
+        QTest::newRow("14,400 points, thumbnail") << largest << 0.01 << 1.0 << 2 << false << true;
+        // Drawn as a thin line of the largest extent.
+        QTest::newRow("three billion points tall") << QSizeF(612, 3e9) << 1.0 << 1.0 << 0 << false << false;
+        QTest::newRow("four billion points a side") << QSizeF(4e9, 4e9) << 1.0 << 1.0 << 0 << true << false;
+        // A page without width: nothing to render, nothing to divide by.
+        QTest::newRow("width not a number") << QSizeF(qQNaN(), 792) << 1.0 << 1.0 << 0 << false << false;
+    }
+
+    void pixelBound()
+    {
+        QFETCH(QSizeF, pageSize);
+        QFETCH(qreal, scaleFactor);
+        QFETCH(qreal, ratio);
+        QFETCH(int, paintMode);
+        QFETCH(bool, tiled);
+        QFETCH(bool, rendered);
+
+        auto state = std::make_shared<FakePageState>();
+        state->size = pageSize;
+        FakePage page(state);
+        PageItem item(&page, 0, static_cast<PageItem::PaintMode>(paintMode));
+        RenderParameters parameters;
+        parameters.setResolution(96, 96);
+        parameters.setScaleFactor(scaleFactor);
+        parameters.setDevicePixelRatio(ratio);
+        item.setRenderParameters(parameters);
+
+        QCOMPARE(item.useTiling(), tiled);
+        QVERIFY(item.boundingRect().width() <= PageItem::kMaximumPageExtent);
+        QVERIFY(item.boundingRect().height() <= PageItem::kMaximumPageExtent);
+        for (const TileItem* tile : item.tileItems()) {
+            const qint64 pixels =
+                qint64(tile->rect().width() * ratio) * qint64(tile->rect().height() * ratio);
+            QVERIFY(pixels <= PageItem::kMaximumPixmapPixels);
+        }
+
+        if (tiled && paintMode != PageItem::ThumbnailMode) {
+            QCOMPARE(item.startRender(true), 0);
+        }
+        // The page's top-left corner in view: its first tile renders, or fails.
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        for (int paint = 0; paint < 2; ++paint) {
+            QPainter painter(&image);
+            painter.translate(-item.uncroppedBoundingRect().topLeft());
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = QRectF(item.uncroppedBoundingRect().topLeft(), QSizeF(100, 100));
+            item.paint(&painter, &option, nullptr);
+            painter.end();
+            viewtest::settle();
+        }
+        const TileItem* first = item.tileItems().first();
+        QCOMPARE(!first->pixmap().isNull() || TileItem::pixmapCache().contains(first->pixmapKey()), rendered);
+        QCOMPARE(first->renderFailed(), !rendered);
+    }
+
     void readingOrderAcrossZoomAndRotation()
     {
         auto state = std::make_shared<FakePageState>();
@@ -264,16 +338,13 @@ private Q_SLOTS:
         state->linksGate->close();
         FakePage page(state);
         auto item = std::make_unique<PageItem>(&page, 0);
+        const PoolGuard pool(0, {state->linksGate});
         item->startRender(true);
         QVERIFY(state->linksGate->waitForWaiting(1));
         QVERIFY(item->isLoadingInteractiveElements());
 
-        std::thread opener([gate = state->linksGate] {
-            QThread::msleep(20); // usually lets the destructor start waiting first
-            gate->open();
-        });
-        item.reset();
-        opener.join();
+        testsupport::releaseWhenBlocked([&item] { item.reset(); },
+                                        [gate = state->linksGate] { gate->open(); });
         viewtest::settle();
         QCOMPARE(state->linksCount.load(), 1);
     }
@@ -281,28 +352,26 @@ private Q_SLOTS:
     // An item destroyed while its job still waits in the pool's queue skips the job.
     void destroyedBeforeLoadingStarts()
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        const int maxThreadCount = pool->maxThreadCount();
-        pool->setMaxThreadCount(1);
-
         auto blockingState = std::make_shared<FakePageState>();
         blockingState->gate = std::make_shared<RenderGate>();
         blockingState->gate->close();
         FakePage blockingPage(blockingState);
         PageItem blocking(&blockingPage, 0, PageItem::ThumbnailMode);
+        auto state = std::make_shared<FakePageState>();
+        FakePage page(state);
+        std::unique_ptr<PageItem> item;
+        // One thread, held by the blocking render: the job below can only wait in the queue.
+        const PoolGuard pool(1, {blockingState->gate});
         QCOMPARE(blocking.startRender(), 1);
         QVERIFY(blockingState->gate->waitForWaiting(1));
 
-        auto state = std::make_shared<FakePageState>();
-        FakePage page(state);
-        auto item = std::make_unique<PageItem>(&page, 1);
+        item = std::make_unique<PageItem>(&page, 1);
         item->startRender();
         QVERIFY(item->isLoadingInteractiveElements());
         item.reset();
 
         blockingState->gate->open();
         viewtest::settle();
-        pool->setMaxThreadCount(maxThreadCount);
         QCOMPARE(state->linksCount.load(), 0);
         QCOMPARE(state->renderCount.load(), 0);
     }

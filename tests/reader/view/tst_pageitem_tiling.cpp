@@ -2,18 +2,19 @@
 #include "reader/view/TileItem.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/FakePage.h"
+#include "tests/support/PoolGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "reader/core/Settings.h"
 
 #include <memory>
-#include <thread>
 
 using tesserin::PageItem;
 using tesserin::RenderParameters;
 using tesserin::TileItem;
 using testsupport::FakePage;
 using testsupport::FakePageState;
+using testsupport::PoolGuard;
 using testsupport::RenderGate;
 
 // Tiling on with the default tile size of 1024, obsolete pixmaps kept on zoom.
@@ -183,27 +184,22 @@ private Q_SLOTS:
         };
         auto page = std::make_unique<FakePage>(state);
         auto item = std::make_unique<PageItem>(page.get(), 0, PageItem::PresentationMode);
-        // Three renders are held at once: the pool needs a thread for each, on a two-core machine too.
-        QThreadPool* pool = QThreadPool::globalInstance();
-        pool->setMaxThreadCount(qMax(3, pool->maxThreadCount()));
+        // Every tile renders at once, whatever the machine's number of cores.
+        const PoolGuard pool(9, {gate});
         QCOMPARE(item->startRender(), 9);
         QVERIFY(gate->waitForWaiting(3));
+        // Only the held renders are left, so the deletion below can only wait for them.
+        QTRY_COMPARE(state->finishedRenderCount.load(), 6);
 
         RenderParameters smaller;
         smaller.setScaleFactor(0.5);
         item->setRenderParameters(smaller);
         QCOMPARE(item->tileItems().size(), 4);
 
-        std::thread opener([gate] {
-            QThread::msleep(20); // usually lets the destructor start waiting first
-            gate->open();
-        });
-        item.reset();
+        testsupport::releaseWhenBlocked([&item] { item.reset(); }, [&gate] { gate->open(); });
+        QCOMPARE(state->finishedRenderCount.load(), 9);
         page.reset(); // a render still running would now use a deleted page
-        opener.join();
         viewtest::settle();
-        // Other renders may have been cancelled before they began; the held ones all ended.
-        QVERIFY(state->finishedRenderCount.load() >= 3);
     }
 };
 

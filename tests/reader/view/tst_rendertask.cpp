@@ -2,16 +2,16 @@
 #include "reader/view/RenderTaskParent.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/FakePage.h"
+#include "tests/support/PoolGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "reader/core/Settings.h"
-
-#include <thread>
 
 using tesserin::RenderParameters;
 using tesserin::RenderTask;
 using testsupport::FakePage;
 using testsupport::FakePageState;
+using testsupport::PoolGuard;
 using testsupport::RenderGate;
 
 namespace {
@@ -258,6 +258,7 @@ private Q_SLOTS:
         state->gate->close();
         FakePage page(state);
         RecordingParent parent(&page);
+        const PoolGuard pool(0, {state->gate});
         parent.task.start(RenderParameters(), QRect(0, 0, 4, 4), prefetch);
         QVERIFY(state->gate->waitForWaiting(1));
         QVERIFY(parent.task.isRunning());
@@ -279,13 +280,14 @@ private Q_SLOTS:
         state->gate->close();
         FakePage page(state);
         int deliveries = 0;
-        auto* parent = new RecordingParent(&page, &deliveries);
+        auto parent = std::make_unique<RecordingParent>(&page, &deliveries);
+        const PoolGuard pool(0, {state->gate});
         parent->task.start(RenderParameters(), QRect(0, 0, 4, 4), true);
         QVERIFY(state->gate->waitForWaiting(1));
 
-        std::thread opener([gate = state->gate] { gate->open(); });
-        delete parent; // waits for the render
-        opener.join();
+        // The deletion waits for the render.
+        testsupport::releaseWhenBlocked([&parent] { parent.reset(); },
+                                        [gate = state->gate] { gate->open(); });
         QCoreApplication::sendPostedEvents();
 
         QCOMPARE(state->renderCount.load(), 1);
@@ -301,15 +303,13 @@ private Q_SLOTS:
     // until a pool thread is free, and the render never happens.
     void queuedTaskIsTakenBack()
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        const int maxThreadCount = pool->maxThreadCount();
-        pool->setMaxThreadCount(1);
-
         auto blockingState = std::make_shared<FakePageState>();
         blockingState->gate = std::make_shared<RenderGate>();
         blockingState->gate->close();
         FakePage blockingPage(blockingState);
         RecordingParent blocking(&blockingPage);
+        // One thread, held by the blocking render: the second task can only wait in the queue.
+        const PoolGuard pool(1, {blockingState->gate});
         blocking.task.start(RenderParameters(), QRect(0, 0, 4, 4), false);
         QVERIFY(blockingState->gate->waitForWaiting(1));
 
@@ -323,7 +323,6 @@ private Q_SLOTS:
 
         blockingState->gate->open();
         viewtest::settle();
-        pool->setMaxThreadCount(maxThreadCount);
 
         QCOMPARE(queuedState->renderCount.load(), 0);
         QCOMPARE(deliveries, 0);

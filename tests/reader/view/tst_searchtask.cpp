@@ -1,5 +1,6 @@
 #include "reader/view/SearchTask.h"
 #include "tests/support/FakeDocument.h"
+#include "tests/support/PoolGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void cancelledParallelRunReportsAPrefixAndWaitsForItsSearches()
     {
         Pages pages(60, 20);
+        // Fewer threads than pages, also on a machine with sixty cores or more.
+        const testsupport::PoolGuard pool(4);
         SearchTask task;
         QList<int> reported;
         connect(
@@ -109,15 +112,12 @@ private Q_SLOTS:
         }
         // Once the run has ended no page search is still going on.
         int searches = 0;
+        int finishedSearches = 0;
         for (int i = 0; i < 60; ++i) {
             searches += pages.document.pageState(i)->searchCount;
+            finishedSearches += pages.document.pageState(i)->finishedSearchCount;
         }
-        QTest::qWait(100);
-        int searchesLater = 0;
-        for (int i = 0; i < 60; ++i) {
-            searchesLater += pages.document.pageState(i)->searchCount;
-        }
-        QCOMPARE(searchesLater, searches);
+        QCOMPARE(finishedSearches, searches);
         QVERIFY(searches < 60);
     }
 

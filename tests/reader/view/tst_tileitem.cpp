@@ -1,12 +1,12 @@
 #include "reader/view/TileItem.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/FakePage.h"
+#include "tests/support/PoolGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "reader/core/Settings.h"
 
 #include <memory>
-#include <thread>
 
 using tesserin::PageItem;
 using tesserin::RenderParameters;
@@ -191,9 +191,7 @@ private Q_SLOTS:
         QCOMPARE(m_item->startRender(), 1);
         QVERIFY(m_state->gate->waitForWaiting(1));
 
-        std::thread opener([gate = m_state->gate] { gate->open(); });
-        m_item.reset();
-        opener.join();
+        testsupport::releaseWhenBlocked([this] { m_item.reset(); }, [gate = m_state->gate] { gate->open(); });
         m_item = std::make_unique<PageItem>(m_page.get(), 0, PageItem::ThumbnailMode);
         QCoreApplication::sendPostedEvents();
         QVERIFY(tile()->pixmap().isNull());
@@ -204,10 +202,8 @@ private Q_SLOTS:
     // of blocking the GUI thread until a pool thread has run it.
     void queuedRenderTakenBackOnDeletion()
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        const int maxThreadCount = pool->maxThreadCount();
-        pool->setMaxThreadCount(1);
-
+        // One thread, held by the first render: the second can only wait in the queue.
+        const testsupport::PoolGuard pool(1, {m_state->gate});
         m_state->gate->close();
         QCOMPARE(m_item->startRender(), 1);
         QVERIFY(m_state->gate->waitForWaiting(1));
@@ -220,7 +216,6 @@ private Q_SLOTS:
 
         m_state->gate->open();
         viewtest::settle();
-        pool->setMaxThreadCount(maxThreadCount);
         QCOMPARE(queuedState->renderCount.load(), 0);
     }
 
