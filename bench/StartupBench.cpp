@@ -16,6 +16,10 @@
 namespace {
 
 constexpr qint64 kTimeoutMs = 60000;
+// The lines the program logs once its first window, the home page, is shown, and once a document
+// is open in a tab of the viewer page.
+const QByteArray kHomePageShown = "] Program startup: home page shown.";
+const QByteArray kDocumentOpened = "] Document opened:";
 
 // A home, runtime and temporary folder of its own for the programs of one run.
 class Sandbox
@@ -52,23 +56,30 @@ public:
         return process;
     }
 
-    int openedCount() const
+    // A copy of file inside the sandbox: a path the running program has no tab for yet.
+    QString copyOf(const QString& file) const
+    {
+        const QString copy = dir.filePath(QStringLiteral("handed-over-") + QFileInfo(file).fileName());
+        return QFile::copy(file, copy) ? copy : QString();
+    }
+
+    int logCount(const QByteArray& text) const
     {
         const QDir folder(dir.filePath(QStringLiteral("AppData/Roaming/Orvane/Pagemoor/Log")));
         int count = 0;
         for (const QString& name : folder.entryList({QStringLiteral("*.log")}, QDir::Files)) {
             QFile file(folder.filePath(name));
             if (file.open(QIODevice::ReadOnly)) {
-                count += int(file.readAll().count("] Open file:"));
+                count += int(file.readAll().count(text));
             }
         }
         return count;
     }
 
-    // Polls the log until openFile has been called count times; false on time-out.
-    bool waitForOpened(int count, const QElapsedTimer& clock) const
+    // Polls the log until text has been written count times; false on time-out.
+    bool waitForLog(const QByteArray& text, int count, const QElapsedTimer& clock) const
     {
-        while (openedCount() < count) {
+        while (logCount(text) < count) {
             if (clock.elapsed() > kTimeoutMs) {
                 return false;
             }
@@ -104,12 +115,16 @@ int runStartupBench(const QStringList& arguments)
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         return bench::fail(QStringLiteral("usage: startup FILE [--runs N]"));
     }
+    if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        return bench::fail(QStringLiteral("startup needs a PDF file"));
+    }
     const int runs = bench::optionValue(arguments, QStringLiteral("--runs"), QStringLiteral("5")).toInt();
     if (runs < 1) {
         return bench::fail(QStringLiteral("--runs needs a positive number"));
     }
 
     QList<double> firstWindow;
+    QList<double> firstOpen;
     QList<double> handoverExit;
     QList<double> handoverOpen;
     for (int run = 0; run < runs; ++run) {
@@ -117,21 +132,29 @@ int runStartupBench(const QStringList& arguments)
         if (!sandbox.create()) {
             return bench::fail(QStringLiteral("cannot create a temporary home folder"));
         }
+        const QString secondFile = sandbox.copyOf(file);
+        if (secondFile.isEmpty()) {
+            return bench::fail(QStringLiteral("cannot copy the file into the temporary home folder"));
+        }
         QElapsedTimer clock;
         clock.start();
         const std::unique_ptr<QProcess> first = sandbox.start(file);
-        if (!sandbox.waitForOpened(1, clock)) {
-            return bench::fail(QStringLiteral("the program did not open its file"));
+        if (!sandbox.waitForLog(kHomePageShown, 1, clock)) {
+            return bench::fail(QStringLiteral("the program did not show its home page"));
         }
         firstWindow.append(elapsedMs(clock));
+        if (!sandbox.waitForLog(kDocumentOpened, 1, clock)) {
+            return bench::fail(QStringLiteral("the program did not open its file"));
+        }
+        firstOpen.append(elapsedMs(clock));
 
         clock.restart();
-        const std::unique_ptr<QProcess> second = sandbox.start(file);
+        const std::unique_ptr<QProcess> second = sandbox.start(secondFile);
         if (!second->waitForFinished(int(kTimeoutMs)) || second->exitCode() != 0) {
             return bench::fail(QStringLiteral("the second start did not hand its file over"));
         }
         handoverExit.append(elapsedMs(clock));
-        if (!sandbox.waitForOpened(2, clock)) {
+        if (!sandbox.waitForLog(kDocumentOpened, 2, clock)) {
             return bench::fail(QStringLiteral("the running program did not open the handed-over file"));
         }
         handoverOpen.append(elapsedMs(clock));
@@ -145,6 +168,7 @@ int runStartupBench(const QStringList& arguments)
         {QStringLiteral("file"), QFileInfo(file).absoluteFilePath()},
         {QStringLiteral("runs"), runs},
         {QStringLiteral("first_window_ms"), bench::median(firstWindow)},
+        {QStringLiteral("first_open_ms"), bench::median(firstOpen)},
         {QStringLiteral("handover_exit_ms"), bench::median(handoverExit)},
         {QStringLiteral("handover_open_ms"), bench::median(handoverOpen)},
         {QStringLiteral("first_window_ms_runs"), toJson(firstWindow)},

@@ -1,10 +1,11 @@
 #include "main/ApplicationFont.h"
 #include "main/CustomWindowFrame.h"
-#include "main/CustomWindowFrameServices.h"
 #include "main/LauncherMainWindow.h"
+#include "main/LauncherServices.h"
 #include "main/SingleInstance.h"
 
 #include "services/AppEnvironment.h"
+#include "services/LogLine.h"
 
 #include "platform/AllocatorTuning.h"
 #include "platform/TerminationSignal.h"
@@ -29,32 +30,12 @@ int main(int argc, char** argv)
     startAppEnvironment();
 
     auto launcher = std::make_unique<LauncherMainWindow>(nullptr);
-    LauncherMainWindow* window = launcher.get();
-
-    CustomWindowFrameServices services;
-    services.mode = 1;
-    services.openFile = [window](const QString& filePath) { window->openFile(filePath); };
-    services.fileAction = [window](AppMenu::FileAction action) {
-        switch (action) {
-        case AppMenu::AddFile:
-            window->promptAddFile();
-            break;
-        case AppMenu::AddBookmark:
-        case AppMenu::OpenManagerBookmarks:
-            // TODO: served by the viewer page's bookmark commands, which the launcher window does
-            // not hold yet.
-            break;
-        default:
-            break;
-        }
-    };
-    services.installedModules = [window] { return window->installedRemovalItems(); };
-    services.removeInstalledModule = [window](const QString& moduleId) { window->removeModule(moduleId); };
-    services.removeAllInstalledModules = [window] { window->removeAllModules(); };
-
-    startSingleInstanceServer(&application, window, services);
-    // The frame takes the launcher window over; main keeps the frame until the end.
+    const CustomWindowFrameServices services = launcherServices(launcher.get());
+    startSingleInstanceServer(&application, launcher.get(), services);
+    // The frame takes the launcher window over as its child and deletes it; main owns the frame
+    // alone, so the window has exactly one owner on every path.
     const std::unique_ptr<CustomWindowFrame> frame = showInCustomWindowFrame(launcher.release(), services);
+    LogLine(logInfo) << "Program startup: home page shown.";
 
     const int exitCode = QApplication::exec();
     shutdownAppEnvironment();

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the program's placeholder images (drawn here, not taken from anywhere).
+"""Writes the program's images (drawn here, not taken from anywhere).
 
 Uses only the standard library. Run it again after changing a drawing; its output is
 committed beside it.
@@ -128,6 +128,117 @@ def home_shape(u, v):
     door = 0.43 <= u <= 0.57 and 0.58 <= v <= 0.72
     return roof or body or door
 
+
+def layered(size, layers, samples=4):
+    """pixel(x, y) of shapes painted in order, each given as (inside(u, v), colour); anti-aliased."""
+    def pixel(x, y):
+        total = [0.0, 0.0, 0.0, 0.0]
+        for i in range(samples):
+            for j in range(samples):
+                u = (x + (i + 0.5) / samples) / size
+                v = (y + (j + 0.5) / samples) / size
+                colour = None
+                for inside, paint in layers:
+                    if inside(u, v):
+                        colour = paint
+                if colour is not None:
+                    alpha = colour[3] / 255.0
+                    for k in range(3):
+                        total[k] += colour[k] * alpha
+                    total[3] += alpha
+        if total[3] == 0:
+            return (0, 0, 0, 0)
+        return (round(total[0] / total[3]), round(total[1] / total[3]), round(total[2] / total[3]),
+                round(255 * total[3] / (samples * samples)))
+    return pixel
+
+
+WHITE = (255, 255, 255, 255)
+
+
+def page_shape(u, v):
+    """A sheet with its top-right corner folded over."""
+    left, right, top, bottom, fold = 0.22, 0.78, 0.10, 0.90, 0.18
+    if not (left <= u <= right and top <= v <= bottom):
+        return False
+    return not (u > right - fold and v < top + fold and (u - (right - fold)) > (v - top))
+
+
+def fold_shape(u, v):
+    right, top, fold = 0.78, 0.10, 0.18
+    return right - fold <= u <= right and top <= v <= top + fold and (u - (right - fold)) <= (v - top)
+
+
+def card_lines(lengths, first=0.42, step=0.12, left=0.32):
+    def inside(u, v):
+        for i, length in enumerate(lengths):
+            if abs(v - (first + step * i)) <= 0.03 and left <= u <= left + length:
+                return True
+        return False
+    return inside
+
+
+def envelope_shape(u, v):
+    return 0.10 <= u <= 0.90 and 0.22 <= v <= 0.78
+
+
+def envelope_flap(u, v):
+    return (near_segment(u, v, (0.14, 0.27), (0.50, 0.54), 0.035)
+            or near_segment(u, v, (0.86, 0.27), (0.50, 0.54), 0.035))
+
+
+def landscape(u, v):
+    """A small picture: a sun over a hill."""
+    sun = (u - 0.60) ** 2 + (v - 0.40) ** 2 <= 0.06 ** 2
+    hill = 0.30 <= u <= 0.70 and v <= 0.78 and v >= 0.78 - (0.20 - abs(u - 0.45) * 0.9)
+    return sun or hill
+
+
+def grid_squares(u, v):
+    for left in (0.32, 0.52):
+        for top in (0.40, 0.60):
+            if left <= u <= left + 0.16 and top <= v <= top + 0.14:
+                return True
+    return False
+
+
+def flowchart(u, v):
+    boxes = ((0.36, 0.10, 0.64, 0.30), (0.10, 0.62, 0.38, 0.82), (0.62, 0.62, 0.90, 0.82))
+    if any(l <= u <= r and t <= v <= b for l, t, r, b in boxes):
+        return True
+    return (near_segment(u, v, (0.50, 0.30), (0.50, 0.46), 0.03)
+            or near_segment(u, v, (0.24, 0.46), (0.76, 0.46), 0.03)
+            or near_segment(u, v, (0.24, 0.46), (0.24, 0.62), 0.03)
+            or near_segment(u, v, (0.76, 0.46), (0.76, 0.62), 0.03))
+
+
+def drafting(u, v):
+    """A set square with a circle: a drawing's outlines."""
+    triangle = (near_segment(u, v, (0.14, 0.84), (0.86, 0.84), 0.04)
+                or near_segment(u, v, (0.14, 0.84), (0.14, 0.20), 0.04)
+                or near_segment(u, v, (0.14, 0.20), (0.86, 0.84), 0.04))
+    ring = abs(((u - 0.66) ** 2 + (v - 0.32) ** 2) ** 0.5 - 0.17) <= 0.04
+    return triangle or ring
+
+
+def document_icon(colour, glyph):
+    darker = tuple(int(c * 0.7) for c in colour[:3]) + (255,)
+    return [(page_shape, colour), (fold_shape, darker), (glyph, WHITE)]
+
+
+# One icon per module of the catalogue, shown on its home card.
+MODULE_ICONS = {
+    "pdf": document_icon((220, 38, 38, 255), card_lines((0.36, 0.36, 0.24))),
+    "pst": [(envelope_shape, (37, 99, 235, 255)), (envelope_flap, WHITE)],
+    "winmail": [(envelope_shape, (234, 88, 12, 255)), (envelope_flap, WHITE),
+                (lambda u, v: (u - 0.78) ** 2 + (v - 0.70) ** 2 <= 0.14 ** 2, (124, 45, 18, 255)),
+                (lambda u, v: abs(((u - 0.78) ** 2 + (v - 0.70) ** 2) ** 0.5 - 0.07) <= 0.025, WHITE)],
+    "djvu": document_icon((124, 58, 237, 255), landscape),
+    "xps": document_icon((13, 148, 136, 255), grid_squares),
+    "visio": [(flowchart, (29, 78, 216, 255))],
+    "wpd": document_icon((30, 64, 175, 255), card_lines((0.36, 0.28, 0.36, 0.20), first=0.38, step=0.11)),
+    "dxf": [(drafting, (22, 163, 74, 255))],
+}
 
 # The viewer page's toolbar pictures. Each is drawn at the size its button shows it (the page's
 # style sheet stretches it over the button, so drawing at that size keeps it sharp), in three
@@ -381,6 +492,11 @@ def main():
                 out.write(png(size, size, covered(size, size, shape, GLYPH)))
     with open(os.path.join(HERE, "home_btn_icon2.png"), "wb") as out:
         out.write(png(40, 60, covered(40, 60, home_shape, GLYPH)))
+    # Drawn at twice the 40-pixel size a card shows them at, for high-density screens.
+    for module_id, layers in MODULE_ICONS.items():
+        with open(os.path.join(HERE, "%s_btn_icon.png" % module_id), "wb") as out:
+            out.write(png(80, 80, layered(80, layers)))
+
     write_toolbar_pictures()
 
 

@@ -1,15 +1,14 @@
 #include "main/LauncherMainWindow.h"
 #include "main/ModuleCatalogue.h"
 #include "main/ModuleRemovalManager.h"
+#include "tests/support/DialogAnswers.h"
 #include "tests/support/ModuleStandIn.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <memory>
 
@@ -55,19 +54,6 @@ private:
             result.append(item.moduleId + QLatin1Char('=') + item.displayName);
         }
         return result;
-    }
-
-    // Answers the next message box with button (none: records that no box came).
-    static void answerNextMessageBox(QMessageBox::StandardButton button, bool* asked)
-    {
-        *asked = false;
-        QTimer::singleShot(0, qApp, [button, asked] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box) {
-                *asked = true;
-                box->button(button)->click();
-            }
-        });
     }
 
 private Q_SLOTS:
@@ -153,35 +139,47 @@ private Q_SLOTS:
         LauncherMainWindow window;
         QCOMPARE(ids(window.installedRemovalItems()), QStringList({"pst=PST Vellix", "dxf=DXF Vellix"}));
 
-        bool asked = false;
-        answerNextMessageBox(QMessageBox::Cancel, &asked);
+        testsupport::ShownMessageBox shown;
+        testsupport::answerNextMessageBox(QMessageBox::Cancel, &shown);
         window.removeModule(QStringLiteral("pst"));
-        QVERIFY(asked);
+        QCOMPARE(shown.title, QStringLiteral("Remove Module"));
+        QCOMPARE(shown.text,
+                 QStringLiteral("Remove PST Vellix from this computer?\nYou can re-download them anytime."));
         QVERIFY(isModuleInstalled(pst));
 
         // An id that is not installed asks nothing.
-        answerNextMessageBox(QMessageBox::Yes, &asked);
+        shown = {};
+        testsupport::answerNextMessageBox(QMessageBox::Yes, &shown);
         window.removeModule(QStringLiteral("winmail"));
         QCoreApplication::processEvents();
-        QVERIFY(!asked);
+        QVERIFY(shown.title.isEmpty());
 
-        answerNextMessageBox(QMessageBox::Yes, &asked);
+        testsupport::answerNextMessageBox(QMessageBox::Yes, &shown);
         window.removeModule(QStringLiteral("pst"));
-        QVERIFY(asked);
+        QCOMPARE(shown.title, QStringLiteral("Remove Module"));
         QVERIFY(!isModuleInstalled(pst));
         QCOMPARE(ids(window.installedRemovalItems()), QStringList({"dxf=DXF Vellix"}));
 
-        answerNextMessageBox(QMessageBox::Yes, &asked);
+        shown = {};
+        testsupport::answerNextMessageBox(QMessageBox::Cancel, &shown);
         window.removeAllModules();
-        QVERIFY(asked);
+        QCOMPARE(shown.title, QStringLiteral("Note"));
+        QCOMPARE(
+            shown.text,
+            QStringLiteral("Remove all downloaded Pagemoor modules?\nYou can re-download them anytime."));
+        QVERIFY(isModuleInstalled(dxf));
+
+        testsupport::answerNextMessageBox(QMessageBox::Yes, &shown);
+        window.removeAllModules();
         QVERIFY(window.installedRemovalItems().isEmpty());
         QVERIFY(!QFileInfo::exists(modulesRootDir(false, appDir.path())));
 
         // With nothing installed there is nothing to ask.
-        answerNextMessageBox(QMessageBox::Yes, &asked);
+        shown = {};
+        testsupport::answerNextMessageBox(QMessageBox::Yes, &shown);
         window.removeAllModules();
         QCoreApplication::processEvents();
-        QVERIFY(!asked);
+        QVERIFY(shown.title.isEmpty());
     }
 };
 

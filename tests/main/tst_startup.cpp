@@ -84,6 +84,25 @@ public:
         return entries;
     }
 
+    QStringList logTexts() const
+    {
+        QStringList texts;
+        for (const LogEntry& entry : log()) {
+            texts.append(entry.text);
+        }
+        return texts;
+    }
+
+    // The program's own lines, without the messages of Qt that pass through the log.
+    QStringList programLines() const
+    {
+        static const QRegularExpression qtMessage(
+            QStringLiteral("^\\[(Debug|Info|Warning|Critical|Fatal)\\]"));
+        QStringList texts = logTexts();
+        texts.removeIf([](const QString& text) { return qtMessage.match(text).hasMatch(); });
+        return texts;
+    }
+
     // The paths that openFile was asked to open, in order.
     QStringList openedFiles() const
     {
@@ -230,7 +249,43 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!sandbox.openedFiles().isEmpty(), kWait);
         QVERIFY(waitUntilListening(sandbox, first.get()));
         QCOMPARE(sandbox.openedFiles(), QStringList{info});
+        // The home page is on screen before the file is opened.
+        const QStringList texts = sandbox.logTexts();
+        QVERIFY(texts.indexOf(QStringLiteral("Program startup: home page shown.")) >= 0);
+        QVERIFY(texts.indexOf(QStringLiteral("Program startup: home page shown.")) <
+                texts.indexOf(QStringLiteral("Open file:") + info));
         terminateAndCheckShutdown(sandbox, first.get());
+    }
+
+    // As a user meets the program: started with a document, then handed a second one by a
+    // second start; both end up in tabs of their own, and the log tells the story in order.
+    void twoDocumentsFromTwoStarts()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.isValid());
+        const QString first = testsupport::fixturePath(QStringLiteral("pages-12.pdf"));
+        const QString second = testsupport::fixturePath(QStringLiteral("info.pdf"));
+        const std::unique_ptr<QProcess> running = sandbox.start({first});
+        QVERIFY(waitUntilListening(sandbox, running.get()));
+        const qint64 processId = running->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox.programLines().contains(QStringLiteral("Document opened:") + first),
+                                 kWait);
+
+        QVERIFY(forwards(sandbox, {second}));
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox.programLines().contains(QStringLiteral("Document opened:") + second),
+                                 kWait);
+        terminateAndCheckShutdown(sandbox, running.get());
+        QCOMPARE(sandbox.programLines(), QStringList({
+                                             QStringLiteral("Program startup: initialization in progress..."),
+                                             QStringLiteral("Program startup: home page shown."),
+                                             QStringLiteral("Open file:") + first,
+                                             QStringLiteral("Document opened:") + first,
+                                             QStringLiteral("Open file:") + second,
+                                             QStringLiteral("Document opened:") + second,
+                                             QStringLiteral("Program is exiting."),
+                                         }));
+        // Every line is the running program's, written on its main thread.
+        QCOMPARE(sandbox.linesOf(processId), sandbox.log().size());
     }
 
     void staleSocketOfAKilledInstance()

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -71,20 +70,6 @@ void PopupAnswerer::answer()
             button = box->defaultButton();
         }
         button->click();
-    }
-}
-
-UrlRecorder::UrlRecorder(const QStringList& schemes, QObject* parent) : QObject(parent), m_schemes(schemes)
-{
-    for (const QString& scheme : m_schemes) {
-        QDesktopServices::setUrlHandler(scheme, this, "openUrl");
-    }
-}
-
-UrlRecorder::~UrlRecorder()
-{
-    for (const QString& scheme : std::as_const(m_schemes)) {
-        QDesktopServices::unsetUrlHandler(scheme);
     }
 }
 

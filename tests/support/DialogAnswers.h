@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QString>
-#include <QUrl>
 
 namespace testsupport {
 
@@ -37,25 +36,6 @@ private:
     void answer();
 
     QString m_menuEntry;
-};
-
-// Records the addresses that QDesktopServices is asked to open for the schemes it is registered
-// for, so that tests open nothing for real.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit UrlRecorder(const QStringList& schemes, QObject* parent = nullptr);
-    ~UrlRecorder() override;
-
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void openUrl(const QUrl& url) { opened.append(url); }
-
-private:
-    QStringList m_schemes;
 };
 
 } // namespace testsupport

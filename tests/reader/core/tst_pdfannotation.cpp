@@ -6,6 +6,7 @@
 #include "reader/core/PdfDocumentFactory.h"
 #include "services/AppConfig.h"
 #include "tests/support/DialogAnswers.h"
+#include "tests/support/OpenedUrls.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -80,7 +81,7 @@ class tst_PdfAnnotation : public QObject
     Q_OBJECT
 
 private:
-    testsupport::UrlRecorder m_urls{{QStringLiteral("file")}};
+    testsupport::OpenedUrls m_urls{{QStringLiteral("file")}};
     QStringList m_captions;
     QStringList m_proposedPaths;
     QString m_answer;
@@ -115,7 +116,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_urls.opened.clear();
+        m_urls.urls.clear();
         m_captions.clear();
         m_proposedPaths.clear();
         m_answer.clear();
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("Hello, attachment!\n"));
         QCOMPARE(AppConfig::instance()->lastSavePath(), dir.path());
-        QCOMPARE(m_urls.opened, QList<QUrl>{QUrl::fromLocalFile(m_answer)});
+        QCOMPARE(m_urls.urls, QList<QUrl>{QUrl::fromLocalFile(m_answer)});
 
         m_answer.clear();
         triggerSave(*attachment, false);
@@ -302,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_answer));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
         QCOMPARE(AppConfig::instance()->lastSavePath(), testsupport::temporaryHome());
-        QVERIFY(m_urls.opened.isEmpty());
+        QVERIFY(m_urls.urls.isEmpty());
     }
 };
 

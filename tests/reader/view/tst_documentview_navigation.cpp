@@ -5,6 +5,7 @@
 #include "reader/core/Settings.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/DialogAnswers.h"
+#include "tests/support/OpenedUrls.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ private Q_SLOTS:
     void prefetchStopsAtItsRange();
 
 private:
-    testsupport::UrlRecorder m_urls{
+    testsupport::OpenedUrls m_urls{
         {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")}};
 };
 
@@ -113,7 +114,7 @@ void tst_DocumentViewNavigation::init()
     const std::unique_ptr<QSettings> settings = testsupport::readerStore();
     settings->clear();
     settings->sync();
-    m_urls.opened.clear();
+    m_urls.urls.clear();
 }
 
 void tst_DocumentViewNavigation::jumpToCurrentPositionIsNoOp_data()
@@ -433,10 +434,10 @@ void tst_DocumentViewNavigation::links()
                  qPrintable(shown.text));
     }
     if (expectedUrl.isEmpty()) {
-        QVERIFY(m_urls.opened.isEmpty());
+        QVERIFY(m_urls.urls.isEmpty());
     } else {
-        QCOMPARE(m_urls.opened.size(), 1);
-        QCOMPARE(m_urls.opened.first(), QUrl(QString(expectedUrl).replace(QLatin1String("%1"), folder)));
+        QCOMPARE(m_urls.urls.size(), 1);
+        QCOMPARE(m_urls.urls.first(), QUrl(QString(expectedUrl).replace(QLatin1String("%1"), folder)));
     }
 }
 

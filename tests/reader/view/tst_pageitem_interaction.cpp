@@ -7,6 +7,7 @@
 #include "reader/core/PdfDocumentFactory.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/DialogAnswers.h"
+#include "tests/support/OpenedUrls.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QClipboard>
@@ -70,7 +71,7 @@ class tst_PageItemInteraction : public QObject
     Q_OBJECT
 
 private:
-    testsupport::UrlRecorder m_urls{
+    testsupport::OpenedUrls m_urls{
         {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")}};
 
 private Q_SLOTS:
@@ -79,7 +80,7 @@ private Q_SLOTS:
         const std::unique_ptr<QSettings> settings = testsupport::readerStore();
         settings->clear();
         settings->sync();
-        m_urls.opened.clear();
+        m_urls.urls.clear();
         QGuiApplication::clipboard()->clear();
     }
 
@@ -132,8 +133,8 @@ private Q_SLOTS:
             outcome = QStringLiteral("file %1 %2")
                           .arg(QFileInfo(otherFile.first().at(1).toString()).fileName())
                           .arg(otherFile.first().at(2).toInt());
-        } else if (!m_urls.opened.isEmpty()) {
-            outcome = QLatin1String("open ") + m_urls.opened.first().toString();
+        } else if (!m_urls.urls.isEmpty()) {
+            outcome = QLatin1String("open ") + m_urls.urls.first().toString();
         } else if (!shown.text.isEmpty()) {
             outcome = QLatin1String("asked: ") + shown.text.section(QLatin1Char(':'), 0, 0);
         }

@@ -10,6 +10,7 @@
 #include "tests/reader/workspace/ModalAnswers.h"
 #include "tests/reader/workspace/WorkspaceTestSupport.h"
 #include "tests/support/DialogAnswers.h"
+#include "tests/support/OpenedUrls.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "reader/view/DocumentView.h"
@@ -696,7 +697,7 @@ private Q_SLOTS:
 
     void extractImagesOfTheCurrentTab()
     {
-        testsupport::UrlRecorder folders({QStringLiteral("file")});
+        testsupport::OpenedUrls folders({QStringLiteral("file")});
         const QString chosen = dirPath(QStringLiteral("chosen"));
         QVERIFY(QDir().mkpath(chosen));
         AppConfig::instance()->setLastSavePath(chosen);
@@ -713,8 +714,8 @@ private Q_SLOTS:
         });
         button("btnExport")->click();
         const QString output = QDir(chosen).filePath(QStringLiteral("report.v2_images"));
-        QTRY_COMPARE_WITH_TIMEOUT(folders.opened.size(), 1, 60000);
-        QCOMPARE(folders.opened.first(), QUrl::fromLocalFile(output));
+        QTRY_COMPARE_WITH_TIMEOUT(folders.urls.size(), 1, 60000);
+        QCOMPARE(folders.urls.first(), QUrl::fromLocalFile(output));
         QCOMPARE(workspacetest::pngFiles(output).size(), 3);
     }
 };
