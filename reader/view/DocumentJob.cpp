@@ -18,7 +18,7 @@ QFuture<void> DocumentJob::start()
 {
     m_started = true;
     m_future.reportStarted();
-    WorkLanes::instance().start(this, m_priority);
+    WorkLanes::instance().start(m_lockKey, this, m_priority);
     return m_future.future();
 }
 

@@ -50,14 +50,15 @@ QImage as32Bit(const QImage& image)
 // thread once evicted. With glibc's default thresholds such blocks often go back to the system when
 // freed and come again as fresh pages that the kernel zero-fills and maps one by one as the renderer
 // clears the bitmap: that took a fifth of a page's render. Blocks up to 32 MiB (a page of more than
-// 2,800 x 2,800 pixels) are kept in the heap for the next render instead, and at most 16 MiB of free
-// memory at its top.
+// 2,800 x 2,800 pixels) are kept in the heap for the next render instead, and up to 64 MiB of free
+// memory at its top (a lower bound made printing, which allocates bands of 20 MiB and more, trim
+// and fault the heap in again for every band).
 void keepImageBlocksInHeap()
 {
 #ifdef __GLIBC__
     static const bool done = [] {
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
         return true;
     }();
     Q_UNUSED(done);
@@ -166,7 +167,7 @@ void RenderTask::start(const RenderParameters& renderParameters, const QRect& re
     }
     m_wasCanceled = NotCanceled;
 
-    WorkLanes::instance().start(this, priority());
+    WorkLanes::instance().start(m_page->lockKey(), this, priority());
 }
 
 void RenderTask::cancel(bool force)

@@ -18,17 +18,30 @@ thread_local bool t_runningHandedOn = false;
 
 } // namespace
 
+bool WorkLanes::Lane::queuedAbove(int priority) const
+{
+    for (auto it = queued.cbegin(); it != queued.cend(); ++it) {
+        if (it.value() > priority) {
+            return true;
+        }
+    }
+    return false;
+}
+
 WorkLanes& WorkLanes::instance()
 {
     static WorkLanes lanes;
     return lanes;
 }
 
-void WorkLanes::start(QRunnable* job, int priority)
+void WorkLanes::start(const void* key, QRunnable* job, int priority)
 {
     {
         QMutexLocker locker(&m_mutex);
         ++m_queued;
+        if (key != nullptr) {
+            m_lanes[key].queued.insert(job, priority);
+        }
     }
     QThreadPool::globalInstance()->start(job, priority);
 }
@@ -43,7 +56,8 @@ bool WorkLanes::enter(const void* key, QRunnable* job, int priority)
         return true;
     }
     Lane& lane = m_lanes[key];
-    if (lane.owner == nullptr || lane.owner == job) {
+    lane.queued.remove(job);
+    if (lane.owner == job || (lane.owner == nullptr && !lane.queuedAbove(priority))) {
         lane.owner = job;
         return true;
     }
@@ -99,11 +113,14 @@ bool WorkLanes::takeBack(const void* key, QRunnable* job)
     Parked next{nullptr, 0};
     {
         QMutexLocker locker(&m_mutex);
-        const auto lane = m_lanes.find(key);
+        const auto lane = key != nullptr ? m_lanes.find(key) : m_lanes.end();
         if (lane != m_lanes.end()) {
             for (int index = 0; index < lane->parked.size(); ++index) {
                 if (lane->parked.at(index).job == job) {
                     lane->parked.removeAt(index);
+                    if (lane->isIdle()) {
+                        m_lanes.erase(lane);
+                    }
                     return true;
                 }
             }
@@ -114,10 +131,15 @@ bool WorkLanes::takeBack(const void* key, QRunnable* job)
             return false;
         }
         --m_queued;
-        if (lane != m_lanes.end() && lane->owner == job) {
-            next = handOn(key, *lane);
-            if (next.job) {
-                ++m_queued;
+        if (lane != m_lanes.end()) {
+            lane->queued.remove(job);
+            // The document goes on to the next job when it was handed to this one, or when jobs
+            // parked only to let this one go first.
+            if (lane->owner == job || lane->owner == nullptr) {
+                next = handOn(key, *lane);
+                if (next.job) {
+                    ++m_queued;
+                }
             }
         }
     }
@@ -135,8 +157,12 @@ int WorkLanes::parkedCount(const void* key) const
 
 WorkLanes::Parked WorkLanes::handOn(const void* key, Lane& lane)
 {
-    if (lane.parked.isEmpty()) {
-        m_lanes.remove(key);
+    lane.owner = nullptr;
+    if (lane.parked.isEmpty() || lane.queuedAbove(lane.parked.constFirst().priority)) {
+        // Free: a job still queued on the pool comes first and takes the document when it enters.
+        if (lane.isIdle()) {
+            m_lanes.remove(key);
+        }
         return Parked{nullptr, 0};
     }
     const Parked next = lane.parked.takeFirst();

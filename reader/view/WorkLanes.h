@@ -29,8 +29,9 @@ class WorkLanes
 public:
     static WorkLanes& instance();
 
-    // Queues a job on QThreadPool::globalInstance() at the priority.
-    void start(QRunnable* job, int priority);
+    // Queues a job on QThreadPool::globalInstance() at the priority. Until it enters, a job of a
+    // lower priority that finds the document free leaves it to this one.
+    void start(const void* key, QRunnable* job, int priority);
 
     // Pool thread, at the start of run(): true when the job may use the document now (the lane was
     // free, or was handed to this job). False: the job is parked; run() returns at once and the
@@ -58,12 +59,18 @@ private:
     {
         // The job that uses the document, or the one it was handed to while that waits in the pool.
         QRunnable* owner = nullptr;
-        QList<Parked> parked; // highest priority first, then in order of arrival
+        QList<Parked> parked;          // highest priority first, then in order of arrival
+        QHash<QRunnable*, int> queued; // started on the pool, not entered yet: their priorities
+
+        bool isIdle() const { return owner == nullptr && parked.isEmpty() && queued.isEmpty(); }
+        // Whether a job queued on the pool comes before one of this priority.
+        bool queuedAbove(int priority) const;
     };
 
     WorkLanes() = default;
-    // Called with m_mutex held: makes the next parked job the owner (the caller queues it after
-    // unlocking) or frees the lane. Returns that job, or null.
+    // Called with m_mutex held when the lane has no owner or its owner is done: makes the next
+    // parked job the owner (the caller queues it after unlocking) unless a queued job comes first,
+    // or frees the lane. Returns that job, or null.
     Parked handOn(const void* key, Lane& lane);
 
     mutable QMutex m_mutex;
