@@ -57,6 +57,11 @@ public:
 
     // New objects owned by the caller.
     virtual QList<FormField*> formFields() const = 0;
+
+    // Pages that answer the same key share one lock, so work on them runs one call at a time;
+    // schedulers keep such work from holding several threads at once. Null: the page's work takes
+    // no shared lock.
+    virtual const void* lockKey() const { return nullptr; }
 };
 
 } // namespace Model

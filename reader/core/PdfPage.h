@@ -39,6 +39,9 @@ public:
     void removeAnnotation(Annotation* annotation) override;
     QList<FormField*> formFields() const override;
 
+    // The document's mutex: every page of one document shares it.
+    const void* lockKey() const override { return m_mutex; }
+
 private:
     Q_DISABLE_COPY(PdfPage)
 

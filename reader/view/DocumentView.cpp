@@ -306,7 +306,9 @@ bool DocumentView::load(const QString& filePath, bool reload)
 
     prepareDocument(std::move(document), pages);
     if (reload) {
-        OutlineModel::restoreExpansion(m_outlineModel.get(), expandedKeys, QModelIndex(), QByteArray());
+        if (!expandedKeys.isEmpty()) {
+            OutlineModel::restoreExpansion(outlineModel(), expandedKeys, QModelIndex(), QByteArray());
+        }
     } else {
         applyDocumentPageLayout();
         adjustScrollBarPolicy();
@@ -413,12 +415,7 @@ void DocumentView::prepareDocument(std::unique_ptr<Model::Document> document,
     prepareThumbnails();
     prepareBackground();
 
-    const Model::Outline outline = this->document->outline();
-    if (!outline.isEmpty()) {
-        m_outlineModel = std::make_unique<OutlineModel>(outline, this);
-    } else {
-        m_outlineModel = std::make_unique<FallbackOutlineModel>(this);
-    }
+    m_outlineModel.reset();
 
     // QFileInfo caches what it read; the file may have changed since the last open.
     m_fileInfo.refresh();
@@ -430,6 +427,20 @@ void DocumentView::prepareDocument(std::unique_ptr<Model::Document> document,
         prefetchTimer->blockSignals(false);
         prefetchTimer->start();
     }
+}
+
+QAbstractItemModel* DocumentView::outlineModel() const
+{
+    if (!m_outlineModel && document) {
+        auto* view = const_cast<DocumentView*>(this);
+        const Model::Outline outline = document->outline();
+        if (!outline.isEmpty()) {
+            m_outlineModel = std::make_unique<OutlineModel>(outline, view);
+        } else {
+            m_outlineModel = std::make_unique<FallbackOutlineModel>(view);
+        }
+    }
+    return m_outlineModel.get();
 }
 
 void DocumentView::preparePages()

@@ -64,8 +64,9 @@ public:
     QGraphicsScene* thumbnailsScene() const { return m_thumbnailsScene; }
     // The outline (an OutlineModel, or a FallbackOutlineModel for a document without one) and the
     // properties (a PropertiesModel) of the open document; null before the first open. Replaced by
-    // every open and refresh.
-    QAbstractItemModel* outlineModel() const { return m_outlineModel.get(); }
+    // every open and refresh. The outline is read from the document when it is first asked for:
+    // resolving its destinations is a good part of opening a long manual.
+    QAbstractItemModel* outlineModel() const;
     QAbstractItemModel* propertiesModel() const { return m_propertiesModel.get(); }
 
     // The document's own title when it has one (and the setting allows it), else the file name
@@ -313,7 +314,7 @@ private:
 
     // Children of the view, which they read, but deleted here: before the layout goes, and when
     // the next document replaces them.
-    std::unique_ptr<QAbstractItemModel> m_outlineModel;
+    mutable std::unique_ptr<QAbstractItemModel> m_outlineModel; // made by outlineModel()
     std::unique_ptr<QAbstractItemModel> m_propertiesModel;
 
     bool centeringOnHighlight = false;

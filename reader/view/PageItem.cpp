@@ -1,5 +1,6 @@
 #include "reader/view/PageItem.h"
 
+#include "reader/view/DocumentJob.h"
 #include "reader/view/TileItem.h"
 
 #include "reader/core/Annotation.h"
@@ -18,7 +19,6 @@
 #include <QStyleOptionGraphicsItem>
 #include <QThreadPool>
 #include <QToolTip>
-#include <QtConcurrent>
 #include <QtMath>
 
 #include <cmath>
@@ -65,9 +65,8 @@ PageItem::PageItem(Model::Page* page, int index, PaintMode paintMode, QGraphicsI
 PageItem::~PageItem()
 {
     if (m_loadWatcher) {
-        // A job still queued is skipped instead of being run here on the GUI thread.
-        m_loadWatcher->cancel();
-        m_loadWatcher->waitForFinished();
+        // A job still queued is taken back instead of being waited for.
+        m_loadJob->cancelAndWait();
         delete m_loadWatcher;
         m_loadWatcher = nullptr;
     }
@@ -397,10 +396,9 @@ void PageItem::startLoadInteractiveElements()
             &PageItem::onLoadInteractiveElementsFinished);
 
     QThread* itemThread = thread();
-    m_loadWatcher->setFuture(QtConcurrent::task([this, itemThread] { loadInteractiveElements(itemThread); })
-                                 .onThreadPool(*QThreadPool::globalInstance())
-                                 .withPriority(kLoadInteractiveElementsPriority)
-                                 .spawn());
+    m_loadJob = std::make_unique<DocumentJob>(m_page->lockKey(), kLoadInteractiveElementsPriority,
+                                              [this, itemThread] { loadInteractiveElements(itemThread); });
+    m_loadWatcher->setFuture(m_loadJob->start());
 }
 
 void PageItem::loadInteractiveElements(QThread* itemThread)

@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <limits>
+#include <memory>
 
 class QGraphicsProxyWidget;
 
@@ -25,6 +26,7 @@ struct Link;
 class Page;
 } // namespace Model
 
+class DocumentJob;
 class TileItem;
 
 // One page of a document in a graphics scene: turns the render parameters into a transform, cuts
@@ -219,7 +221,8 @@ private:
     QList<QRectF> m_highlights;
 
     QFutureWatcher<void>* m_loadWatcher = nullptr;
-    InteractiveElements m_loadedElements; // written by the job only, until its watcher finished
+    std::unique_ptr<DocumentJob> m_loadJob; // the job m_loadWatcher watches
+    InteractiveElements m_loadedElements;   // written by the job only, until its watcher finished
     QList<Model::Link*> m_links;
     QList<Model::Annotation*> m_annotations;
     QList<Model::FormField*> m_formFields;

@@ -2,6 +2,7 @@
 
 #include "reader/view/RenderTaskDispatcher.h"
 #include "reader/view/RenderTaskParent.h"
+#include "reader/view/WorkLanes.h"
 
 #include "reader/core/Page.h"
 #include "reader/core/Settings.h"
@@ -11,6 +12,10 @@
 #include <QPainter>
 #include <QThreadPool>
 #include <QTransform>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tesserin {
 
@@ -39,6 +44,25 @@ bool rowHasPaperColorOnly(int y, QRgb paperColor, const QImage& image)
 QImage as32Bit(const QImage& image)
 {
     return image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A render allocates a page-sized image on a pool thread, and the pixmap cache frees it on the GUI
+// thread once evicted. With glibc's default thresholds such blocks often go back to the system when
+// freed and come again as fresh pages that the kernel zero-fills and maps one by one as the renderer
+// clears the bitmap: that took a fifth of a page's render. Blocks up to 32 MiB (a page of more than
+// 2,800 x 2,800 pixels) are kept in the heap for the next render instead, and up to 64 MiB of free
+// memory at its top (a lower bound made printing, which allocates bands of 20 MiB and more, trim
+// and fault the heap in again for every band).
+void keepImageBlocksInHeap()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
 }
 
 } // namespace
@@ -117,6 +141,7 @@ RenderTask::RenderTask(const Model::Page* page, RenderTaskParent* parent)
     : m_parent(parent), m_page(page), m_renderParameters(RenderParameters::defaults())
 {
     setAutoDelete(false);
+    keepImageBlocksInHeap();
     m_serial = RenderTaskDispatcher::instance()->addLiveParent(parent);
 }
 
@@ -142,7 +167,7 @@ void RenderTask::start(const RenderParameters& renderParameters, const QRect& re
     }
     m_wasCanceled = NotCanceled;
 
-    QThreadPool::globalInstance()->start(this, prefetch ? kPrefetchPriority : kRenderPriority);
+    WorkLanes::instance().start(m_page->lockKey(), this, priority());
 }
 
 void RenderTask::cancel(bool force)
@@ -171,7 +196,7 @@ void RenderTask::wait()
 
 bool RenderTask::tryTakeBack()
 {
-    if (!isRunning() || !QThreadPool::globalInstance()->tryTake(this)) {
+    if (!isRunning() || !WorkLanes::instance().takeBack(m_page->lockKey(), this)) {
         return false;
     }
     // It never ran: nobody waits for a report, so it goes idle without posting one.
@@ -196,13 +221,92 @@ bool RenderTask::isCanceled() const
     return m_prefetch ? canceled == CanceledForcibly : canceled != NotCanceled;
 }
 
+int RenderTask::priority() const
+{
+    return m_prefetch ? kPrefetchPriority : kRenderPriority;
+}
+
 void RenderTask::run()
 {
-    if (isCanceled()) {
+    // While another job uses this document the task parks and gives its thread back; only the
+    // render itself needs the document, the flags are applied after the next job has its turn.
+    const void* lockKey = m_page->lockKey();
+    if (!WorkLanes::instance().enter(lockKey, this, priority())) {
+        return;
+    }
+    const bool canceledBefore = isCanceled();
+    QImage image = canceledBefore ? QImage() : renderPage();
+    WorkLanes::instance().leave(lockKey);
+    if (canceledBefore) {
         finish(true);
+        WorkLanes::runHandedOn();
         return;
     }
 
+    const RenderFlags flags = m_renderParameters.flags();
+    if (!image.isNull()) {
+        if (flags & (DarkenWithPaperColor | LightenWithPaperColor)) {
+            if (isCanceled()) {
+                finish(true);
+                WorkLanes::runHandedOn();
+                return;
+            }
+            QPainter painter(&image);
+            painter.setCompositionMode(flags.testFlag(DarkenWithPaperColor)
+                                           ? QPainter::CompositionMode_Darken
+                                           : QPainter::CompositionMode_Lighten);
+            painter.fillRect(image.rect(), m_paperColor);
+        }
+    }
+
+    QRectF cropRect;
+    if (flags.testFlag(TrimMargins)) {
+        if (isCanceled()) {
+            finish(true);
+            WorkLanes::runHandedOn();
+            return;
+        }
+        cropRect = trimMargins(m_paperColor.rgb() | 0xff000000u, image);
+    }
+
+    if (flags.testFlag(ConvertToGrayscale)) {
+        if (isCanceled()) {
+            finish(true);
+            WorkLanes::runHandedOn();
+            return;
+        }
+        convertToGrayscale(image);
+    }
+
+    if (flags.testFlag(InvertColors)) {
+        if (isCanceled()) {
+            finish(true);
+            WorkLanes::runHandedOn();
+            return;
+        }
+        image.invertPixels(QImage::InvertRgb);
+    }
+
+    if (isCanceled()) {
+        finish(true);
+        WorkLanes::runHandedOn();
+        return;
+    }
+
+    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
+        QCoreApplication::postEvent(dispatcher,
+                                    new RenderTaskFinishedEvent(m_parent, m_serial, m_renderParameters,
+                                                                m_rect, m_prefetch, image, cropRect,
+                                                                m_generation),
+                                    Qt::HighEventPriority);
+    }
+    finish(false);
+    // The task may be deleted from here on.
+    WorkLanes::runHandedOn();
+}
+
+QImage RenderTask::renderPage() const
+{
     const RenderParameters& parameters = m_renderParameters;
     const qreal ratio = parameters.devicePixelRatio();
     QRect renderRect = m_rect;
@@ -221,60 +325,7 @@ void RenderTask::run()
         image = QImage();
     }
     image.setDevicePixelRatio(ratio);
-
-    const RenderFlags flags = parameters.flags();
-    if (!image.isNull()) {
-        if (flags & (DarkenWithPaperColor | LightenWithPaperColor)) {
-            if (isCanceled()) {
-                finish(true);
-                return;
-            }
-            QPainter painter(&image);
-            painter.setCompositionMode(flags.testFlag(DarkenWithPaperColor)
-                                           ? QPainter::CompositionMode_Darken
-                                           : QPainter::CompositionMode_Lighten);
-            painter.fillRect(image.rect(), m_paperColor);
-        }
-    }
-
-    QRectF cropRect;
-    if (flags.testFlag(TrimMargins)) {
-        if (isCanceled()) {
-            finish(true);
-            return;
-        }
-        cropRect = trimMargins(m_paperColor.rgb() | 0xff000000u, image);
-    }
-
-    if (flags.testFlag(ConvertToGrayscale)) {
-        if (isCanceled()) {
-            finish(true);
-            return;
-        }
-        convertToGrayscale(image);
-    }
-
-    if (flags.testFlag(InvertColors)) {
-        if (isCanceled()) {
-            finish(true);
-            return;
-        }
-        image.invertPixels(QImage::InvertRgb);
-    }
-
-    if (isCanceled()) {
-        finish(true);
-        return;
-    }
-
-    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
-        QCoreApplication::postEvent(dispatcher,
-                                    new RenderTaskFinishedEvent(m_parent, m_serial, m_renderParameters,
-                                                                m_rect, m_prefetch, image, cropRect,
-                                                                m_generation),
-                                    Qt::HighEventPriority);
-    }
-    finish(false);
+    return image;
 }
 
 void RenderTask::finish(bool canceled)

@@ -45,8 +45,9 @@ public:
     bool isRunning() const;
     // GUI thread: blocks until the task is idle.
     void wait();
-    // GUI thread: when the task is still queued, takes it back from the pool so that it never
-    // runs and is idle at once. False when it is idle or already running.
+    // GUI thread: when the task is still queued (on the pool, or parked while another job uses its
+    // document), takes it back so that it never runs and is idle at once. False when it is idle
+    // or already running.
     bool tryTakeBack();
 
     // Posts a DeleteParentLaterEvent for the parent with low priority.
@@ -55,8 +56,11 @@ public:
     void run() override;
 
 private:
+    // The page's part of the render, under the document's lock.
+    QImage renderPage() const;
     void finish(bool canceled);
     bool isCanceled() const;
+    int priority() const;
 
     RenderTaskParent* m_parent;
     quint64 m_serial;

@@ -136,17 +136,16 @@ void TileItem::paintProgressIndicator(QPainter* painter, const QRectF& area)
 
 int TileItem::startRender(bool prefetch)
 {
-    m_pageItem->startLoadInteractiveElements();
-
+    // The render is queued before the loading job, so that it has the document first: the links
+    // of a page of contents take longer to resolve than the page takes to render.
+    int started = 0;
     m_renderFailed = m_renderFailed || !m_pageItem->isRenderable();
-    if (m_renderFailed || m_renderTask.isRunning()) {
-        return 0;
+    if (!m_renderFailed && !m_renderTask.isRunning() && !(prefetch && pixmapCache().contains(pixmapKey()))) {
+        m_renderTask.start(m_pageItem->renderParameters(), m_rect, prefetch, m_generation);
+        started = 1;
     }
-    if (prefetch && pixmapCache().contains(pixmapKey())) {
-        return 0;
-    }
-    m_renderTask.start(m_pageItem->renderParameters(), m_rect, prefetch, m_generation);
-    return 1;
+    m_pageItem->startLoadInteractiveElements();
+    return started;
 }
 
 void TileItem::cancelRender()
@@ -277,11 +276,11 @@ QPixmap TileItem::takePixmap()
     }
 
     if (m_pixmap.isNull()) {
-        m_pageItem->startLoadInteractiveElements();
         m_renderFailed = m_renderFailed || !m_pageItem->isRenderable();
         if (!m_renderFailed && !m_renderTask.isRunning()) {
             m_renderTask.start(m_pageItem->renderParameters(), m_rect, false, m_generation);
         }
+        m_pageItem->startLoadInteractiveElements();
         return QPixmap();
     }
 

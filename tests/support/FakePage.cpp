@@ -12,6 +12,11 @@ namespace {
 
 std::atomic<int> s_liveCount{0};
 
+std::unique_ptr<QMutexLocker<QMutex>> lockDocument(const FakePageState& state)
+{
+    return state.documentLock ? std::make_unique<QMutexLocker<QMutex>>(state.documentLock.get()) : nullptr;
+}
+
 } // namespace
 
 void RenderGate::close()
@@ -92,6 +97,7 @@ QImage FakePage::render(qreal horizontalResolution, qreal verticalResolution, te
                         const QRect& boundingRect) const
 {
     ++m_state->renderCount;
+    const std::unique_ptr<QMutexLocker<QMutex>> locker = lockDocument(*m_state);
     if (m_state->gate) {
         m_state->gate->pass();
     }
@@ -110,6 +116,11 @@ QImage FakePage::render(qreal horizontalResolution, qreal verticalResolution, te
     return image;
 }
 
+const void* FakePage::lockKey() const
+{
+    return m_state->documentLock.get();
+}
+
 QString FakePage::label() const
 {
     return m_state->label;
@@ -118,6 +129,7 @@ QString FakePage::label() const
 QList<tesserin::Model::Link*> FakePage::links() const
 {
     ++m_state->linksCount;
+    const std::unique_ptr<QMutexLocker<QMutex>> locker = lockDocument(*m_state);
     if (m_state->linksGate) {
         m_state->linksGate->pass();
     }

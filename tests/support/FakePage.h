@@ -49,6 +49,9 @@ struct FakePageState
     std::atomic<int> finishedSearchCount{0}; // searches that have returned
     std::atomic<int> cachedTextCount{0};
     std::atomic<int> linksCount{0};
+    // Set for the pages of one document, to hold one lock as a real document does: render and
+    // links take it (before their gates), and the pages answer it as their lockKey().
+    std::shared_ptr<QMutex> documentLock;
     std::shared_ptr<RenderGate> linksGate; // links() passes it before it returns
 
     QList<tesserin::Model::Character> characters;
@@ -97,6 +100,7 @@ public:
     tesserin::Model::Annotation* addHighlightAnnotation(const QRectF& boundary, const QColor& color) override;
     void removeAnnotation(tesserin::Model::Annotation* annotation) override;
     QList<tesserin::Model::FormField*> formFields() const override;
+    const void* lockKey() const override;
 
 private:
     std::shared_ptr<FakePageState> m_state;
