@@ -218,6 +218,21 @@ qreal Settings::DocumentView::zoomFactor() const
     return m_settings->value(QStringLiteral("documentView/zoomFactor"), 1.1).toReal();
 }
 
+bool Settings::DocumentView::acceptsScaleFactor(qreal current, qreal next) const
+{
+    return !qFuzzyCompare(next, current) && next >= minimumScaleFactor() && next <= maximumScaleFactor();
+}
+
+qreal Settings::DocumentView::zoomedIn(qreal scale) const
+{
+    return qMin(maximumScaleFactor(), zoomFactor() * scale);
+}
+
+qreal Settings::DocumentView::zoomedOut(qreal scale) const
+{
+    return qMax(minimumScaleFactor(), scale / zoomFactor());
+}
+
 bool Settings::DocumentView::parallelSearchExecution() const
 {
     return m_settings->value(QStringLiteral("documentView/parallelSearchExecution"), false).toBool();

@@ -90,6 +90,11 @@ public:
         qreal minimumScaleFactor() const;
         qreal maximumScaleFactor() const;
         qreal zoomFactor() const;
+        // Whether a view at scale current takes next: a change, within the stored bounds.
+        bool acceptsScaleFactor(qreal current, qreal next) const;
+        // One zoom step up or down from scale, held within the stored bounds.
+        qreal zoomedIn(qreal scale) const;
+        qreal zoomedOut(qreal scale) const;
         bool parallelSearchExecution() const;
         int highlightDuration() const;
         bool highlightAll() const;

@@ -1144,9 +1144,7 @@ void DocumentView::setScaleMode(ScaleMode scaleMode)
 
 void DocumentView::setScaleFactor(qreal scaleFactor)
 {
-    const Settings::DocumentView& settings = s_settings->documentView();
-    if (qFuzzyCompare(scaleFactor, m_scaleFactor) ||
-        !(scaleFactor >= settings.minimumScaleFactor() && scaleFactor <= settings.maximumScaleFactor())) {
+    if (!s_settings->documentView().acceptsScaleFactor(m_scaleFactor, scaleFactor)) {
         return;
     }
     m_scaleFactor = scaleFactor;
@@ -1173,10 +1171,10 @@ void DocumentView::zoomIn()
 {
     const Settings::DocumentView& settings = s_settings->documentView();
     if (m_scaleMode == ScaleFactorMode) {
-        setScaleFactor(qMin(settings.maximumScaleFactor(), settings.zoomFactor() * m_scaleFactor));
+        setScaleFactor(settings.zoomedIn(m_scaleFactor));
     } else if (m_currentPage >= 1 && m_currentPage <= pageItems.count()) {
         const qreal effective = pageItems.at(m_currentPage - 1)->renderParameters().scaleFactor();
-        setScaleFactor(qMin(settings.maximumScaleFactor(), settings.zoomFactor() * effective));
+        setScaleFactor(settings.zoomedIn(effective));
         setScaleMode(ScaleFactorMode);
     }
 }
@@ -1185,10 +1183,10 @@ void DocumentView::zoomOut()
 {
     const Settings::DocumentView& settings = s_settings->documentView();
     if (m_scaleMode == ScaleFactorMode) {
-        setScaleFactor(qMax(settings.minimumScaleFactor(), m_scaleFactor / settings.zoomFactor()));
+        setScaleFactor(settings.zoomedOut(m_scaleFactor));
     } else if (m_currentPage >= 1 && m_currentPage <= pageItems.count()) {
         const qreal effective = pageItems.at(m_currentPage - 1)->renderParameters().scaleFactor();
-        setScaleFactor(qMax(settings.minimumScaleFactor(), effective / settings.zoomFactor()));
+        setScaleFactor(settings.zoomedOut(effective));
         setScaleMode(ScaleFactorMode);
     }
 }

@@ -253,9 +253,7 @@ void PresentationView::onPagesLinkClicked(bool newTab, int page, qreal left, qre
 
 void PresentationView::setScaleFactor(qreal scaleFactor)
 {
-    const Settings::DocumentView& settings = s_settings->documentView();
-    if (qFuzzyCompare(scaleFactor, m_scaleFactor) ||
-        !(scaleFactor >= settings.minimumScaleFactor() && scaleFactor <= settings.maximumScaleFactor())) {
+    if (!s_settings->documentView().acceptsScaleFactor(m_scaleFactor, scaleFactor)) {
         return;
     }
     m_scaleFactor = scaleFactor;
@@ -289,10 +287,10 @@ void PresentationView::zoomIn()
 {
     const Settings::DocumentView& settings = s_settings->documentView();
     if (m_scaleMode == ScaleFactorMode) {
-        setScaleFactor(qMin(settings.maximumScaleFactor(), settings.zoomFactor() * m_scaleFactor));
+        setScaleFactor(settings.zoomedIn(m_scaleFactor));
     } else {
         // From what is shown, then the zoom holds.
-        setScaleFactor(qMin(settings.maximumScaleFactor(), settings.zoomFactor() * effectiveScaleFactor()));
+        setScaleFactor(settings.zoomedIn(effectiveScaleFactor()));
         setScaleMode(ScaleFactorMode);
     }
 }
@@ -301,9 +299,9 @@ void PresentationView::zoomOut()
 {
     const Settings::DocumentView& settings = s_settings->documentView();
     if (m_scaleMode == ScaleFactorMode) {
-        setScaleFactor(qMax(settings.minimumScaleFactor(), m_scaleFactor / settings.zoomFactor()));
+        setScaleFactor(settings.zoomedOut(m_scaleFactor));
     } else {
-        setScaleFactor(qMax(settings.minimumScaleFactor(), effectiveScaleFactor() / settings.zoomFactor()));
+        setScaleFactor(settings.zoomedOut(effectiveScaleFactor()));
         setScaleMode(ScaleFactorMode);
     }
 }
