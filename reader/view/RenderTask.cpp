@@ -6,16 +6,13 @@
 
 #include "reader/core/Page.h"
 #include "reader/core/Settings.h"
+#include "platform/AllocatorTuning.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QThreadPool>
 #include <QTransform>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace tesserin {
 
@@ -44,25 +41,6 @@ bool rowHasPaperColorOnly(int y, QRgb paperColor, const QImage& image)
 QImage as32Bit(const QImage& image)
 {
     return image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
-}
-
-// A render allocates a page-sized image on a pool thread, and the pixmap cache frees it on the GUI
-// thread once evicted. With glibc's default thresholds such blocks often go back to the system when
-// freed and come again as fresh pages that the kernel zero-fills and maps one by one as the renderer
-// clears the bitmap: that took a fifth of a page's render. Blocks up to 32 MiB (a page of more than
-// 2,800 x 2,800 pixels) are kept in the heap for the next render instead, and up to 64 MiB of free
-// memory at its top (a lower bound made printing, which allocates bands of 20 MiB and more, trim
-// and fault the heap in again for every band).
-void keepImageBlocksInHeap()
-{
-#ifdef __GLIBC__
-    static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        return true;
-    }();
-    Q_UNUSED(done);
-#endif
 }
 
 } // namespace
