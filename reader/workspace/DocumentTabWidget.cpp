@@ -4,7 +4,6 @@
 #include "reader/workspace/LeftPanel.h"
 #include "reader/workspace/NoDragFilter.h"
 #include "reader/workspace/SearchRefreshScheduler.h"
-#include "reader/workspace/SearchResultsTable.h"
 
 #include "reader/view/DocumentView.h"
 #include "reader/view/PrintOptions.h"
@@ -64,8 +63,7 @@ DocumentTabWidget::DocumentTabWidget(QWidget* parent)
     connect(m_leftPanel, &LeftPanel::searchResultActivated, this,
             &DocumentTabWidget::onSearchResultActivated);
     // Rows that come into view get their items and texts at once, not after the next model change.
-    connect(m_leftPanel->resultsTable(), &SearchResultsTable::rowsInViewChanged, this,
-            &DocumentTabWidget::refreshSearchResults);
+    connect(m_leftPanel, &LeftPanel::resultRowsInViewChanged, this, &DocumentTabWidget::refreshSearchResults);
 }
 
 DocumentTabWidget::~DocumentTabWidget()
@@ -182,32 +180,24 @@ void DocumentTabWidget::refreshSearchResults()
         return;
     }
 
-    // Only the rows in view get entries, and only they ask for their texts, which the model then
-    // fetches in the background: a refresh costs what the panel shows, however many hits there
-    // are. Rows that come into view later are refreshed then.
-    SearchResultsTable* table = m_leftPanel->resultsTable();
-    const int count = model->rowCount(parent);
-    const QPair<int, int> rows = table->rowsInView(count);
-    QList<SearchResultEntry> entries;
-    if (rows.first >= 0) {
-        const QString query = m_documentView->searchText();
-        entries.reserve(rows.second - rows.first + 1);
-        for (int row = rows.first; row <= rows.second; ++row) {
-            const QModelIndex child = model->index(row, 0, parent);
-            SearchResultEntry entry;
-            entry.pageNumber = model->data(child, SearchModel::PageRole).toInt();
-            entry.text = model->data(child, SearchModel::SurroundingTextRole).toString();
-            if (entry.text.isEmpty()) {
-                entry.text = model->data(child, SearchModel::MatchedTextRole).toString();
-            }
-            if (entry.text.isEmpty()) {
-                entry.text = query;
-            }
-            entry.index = QPersistentModelIndex(child);
-            entries.append(entry);
+    // The panel asks only for the rows in view, and only they ask for their texts, which the model
+    // then fetches in the background: a refresh costs what the panel shows, however many hits
+    // there are.
+    const QString query = m_documentView->searchText();
+    m_leftPanel->setResults(model->rowCount(parent), [model, &parent, &query](int row) {
+        const QModelIndex child = model->index(row, 0, parent);
+        SearchResultEntry entry;
+        entry.pageNumber = model->data(child, SearchModel::PageRole).toInt();
+        entry.text = model->data(child, SearchModel::SurroundingTextRole).toString();
+        if (entry.text.isEmpty()) {
+            entry.text = model->data(child, SearchModel::MatchedTextRole).toString();
         }
-    }
-    table->setResultWindow(count, qMax(0, rows.first), entries);
+        if (entry.text.isEmpty()) {
+            entry.text = query;
+        }
+        entry.index = QPersistentModelIndex(child);
+        return entry;
+    });
 }
 
 void DocumentTabWidget::onSearchFinished()
