@@ -233,7 +233,12 @@ void DocumentTabWidget::print()
 
 void DocumentTabWidget::exportAsPdf()
 {
-    const QString folder = m_services.defaultExportFolder ? m_services.defaultExportFolder() : QString();
+    QString folder = m_services.defaultExportFolder ? m_services.defaultExportFolder() : QString();
+    // The dialog takes the last name of a folder that does not exist for a proposed file name: on
+    // an account without a documents folder a first copy would be named "Documents".
+    if (!QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
     const QString target =
         QFileDialog::getSaveFileName(this, tr("Export as PDF"), folder, tr("PDF Files (*.pdf)"));
     if (target.isEmpty()) {

@@ -368,6 +368,57 @@ private Q_SLOTS:
         QVERIFY2(leftOver.isEmpty(), qPrintable(leftOver.join(QLatin1Char(' '))));
     }
 
+    // The save dialog opens in the documents folder without a proposed name; without that folder,
+    // in the home folder, never with the missing folder's name as the file name.
+    void saveDialogStartsInAnExistingFolder_data()
+    {
+        QTest::addColumn<QString>("documents"); // what stands at ~/Documents: "folder", "file" or none
+        QTest::addColumn<QString>("expected");  // relative to the home folder
+
+        QTest::newRow("documents folder") << "folder"
+                                          << "Documents";
+        QTest::newRow("no documents folder") << ""
+                                             << "";
+        QTest::newRow("a file named Documents") << "file"
+                                                << "";
+    }
+
+    void saveDialogStartsInAnExistingFolder()
+    {
+        QFETCH(QString, documents);
+        QFETCH(QString, expected);
+
+        const QDir home(testsupport::temporaryHome());
+        const QString documentsPath = home.filePath(QStringLiteral("Documents"));
+        QDir(documentsPath).removeRecursively();
+        QFile::remove(documentsPath);
+        if (documents == QLatin1String("folder")) {
+            QVERIFY(home.mkdir(QStringLiteral("Documents")));
+        } else if (documents == QLatin1String("file")) {
+            QVERIFY(writeFile(documentsPath, "not a folder"));
+        }
+        auto cleanUp = qScopeGuard([&] {
+            QDir(documentsPath).removeRecursively();
+            QFile::remove(documentsPath);
+        });
+
+        DocumentTabWidget tab;
+        QVERIFY(tab.openDocument(fixture("pages-1.pdf"), fixture("pages-1.pdf")));
+        QString folder;
+        QString proposedName = QStringLiteral("<not seen>");
+        ModalAnswers answers;
+        answers.cancel([&](QWidget* dialog) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY2(fileDialog, dialog->metaObject()->className());
+            folder = fileDialog->directory().absolutePath();
+            proposedName = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        });
+        tab.exportAsPdf();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(folder, QDir::cleanPath(home.filePath(expected)));
+        QCOMPARE(proposedName, QString());
+    }
+
     void readerServicesRevealTheCopy()
     {
         QStringList requests;
