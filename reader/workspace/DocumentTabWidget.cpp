@@ -60,6 +60,8 @@ DocumentTabWidget::DocumentTabWidget(QWidget* parent)
     connect(m_searchModel, &QAbstractItemModel::rowsRemoved, this, &DocumentTabWidget::scheduleSearchRefresh);
     connect(m_searchModel, &QAbstractItemModel::dataChanged, this, &DocumentTabWidget::scheduleSearchRefresh);
     connect(m_documentView, &DocumentView::searchFinished, this, &DocumentTabWidget::onSearchFinished);
+    connect(m_documentView, &DocumentView::documentModified, this, [this] { m_hasChanges = true; });
+    connect(m_documentView, &DocumentView::documentChanged, this, [this] { m_hasChanges = false; });
     connect(m_leftPanel, &LeftPanel::searchResultActivated, this,
             &DocumentTabWidget::onSearchResultActivated);
     // Rows that come into view get their items and texts at once, not after the next model change.
@@ -245,7 +247,7 @@ void DocumentTabWidget::exportAsPdf()
         return;
     }
     QString error;
-    if (!copyLoadedFileTo(target, &error)) {
+    if (!writeCopyTo(target, &error)) {
         NativeMessageBox::warning(
             this, tr("Export as PDF"),
             tr("The copy could not be saved as %1:\n%2").arg(QDir::toNativeSeparators(target), error));
@@ -259,19 +261,35 @@ void DocumentTabWidget::exportAsPdf()
     }
 }
 
-bool DocumentTabWidget::copyLoadedFileTo(const QString& target, QString* error) const
+bool DocumentTabWidget::writeCopyTo(const QString& target, QString* error) const
 {
     const QString source = QFileInfo(m_loadedFilePath).canonicalFilePath();
-    if (source.isEmpty()) {
-        *error = tr("The document's file no longer exists.");
+    // The document itself, perhaps reached through a link or "..": replacing it would pull the
+    // file from under the view.
+    const bool isDocument = !source.isEmpty() && QFileInfo(target).canonicalFilePath() == source;
+    if (!m_hasChanges) {
+        if (source.isEmpty()) {
+            *error = tr("The document's file no longer exists.");
+            return false;
+        }
+        // The file already is the copy.
+        return isDocument || copyFile(source, target, error);
+    }
+    if (isDocument) {
+        *error = tr("The document's own file cannot be replaced while it is open. Choose another name.");
         return false;
     }
-    // The document itself, perhaps reached through a link or "..": the file already is the copy,
-    // and replacing it would pull the file from under the view.
-    if (QFileInfo(target).canonicalFilePath() == source) {
-        return true;
+    // The view writes the whole document to a temporary file and renames a temporary copy beside
+    // the target over it, so a failure leaves a file of that name as it was.
+    if (!m_documentView->save(target, true)) {
+        *error = tr("The document could not be written with its changes.");
+        return false;
     }
+    return true;
+}
 
+bool DocumentTabWidget::copyFile(const QString& source, const QString& target, QString* error)
+{
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = in.errorString();

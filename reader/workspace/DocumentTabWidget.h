@@ -80,12 +80,17 @@ public Q_SLOTS:
 private:
     void onCurrentPageChanged(int page);
     void applyInitialViewSettings();
-    // Copies the loaded file to target through a temporary file beside it; false with a reason.
-    bool copyLoadedFileTo(const QString& target, QString* error) const;
+    // Writes the copy to target through a temporary file beside it: the file's bytes as they are,
+    // or, when the document has changes, the document with them. False with a reason.
+    bool writeCopyTo(const QString& target, QString* error) const;
+    static bool copyFile(const QString& source, const QString& target, QString* error);
 
     QString m_filePath;
     QString m_loadedFilePath;
     QString m_lastNoTextQuery;
+    // Form entries or notes typed since the document was opened or reloaded, which its file does
+    // not have. Saved copies do not clear it: the file still lacks them.
+    bool m_hasChanges = false;
     DocumentTabWidgetServices m_services;
     NoDragFilter* m_splitter;
     LeftPanel* m_leftPanel;

@@ -7,15 +7,28 @@
 #include "tests/reader/workspace/ModalAnswers.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/reader/view/ViewTestSupport.h"
+
 #include "reader/view/DocumentView.h"
+#include "reader/view/PageItem.h"
 #include "reader/view/SearchModel.h"
 #include "reader/view/ThumbnailItem.h"
 
+#include "reader/core/FormField.h"
+
 #include "platform/FileManager.h"
 
+#include <QGraphicsProxyWidget>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
+
+#include <poppler-form.h>
+#include <poppler-qt6.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using tesserin::DocumentView;
 using tesserin::SearchModel;
@@ -68,6 +81,49 @@ QStringList rowTexts(const SearchResultsTable* table)
         texts.append(table->item(row, 1) ? table->item(row, 1)->text() : QString());
     }
     return texts;
+}
+
+// The values of the form fields of the first page of a PDF file as Poppler reads them, by field
+// name; the buttons of a radio group share their group's name and give one "on" or "off" each.
+QMap<QString, QString> formValues(const QString& path)
+{
+    QMap<QString, QString> values;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    const std::unique_ptr<Poppler::Page> page(document ? document->page(0) : nullptr);
+    if (!page) {
+        values.insert(QStringLiteral("<error>"), QStringLiteral("not a readable PDF file"));
+        return values;
+    }
+    for (const std::unique_ptr<Poppler::FormField>& field : page->formFields()) {
+        QString value;
+        if (field->type() == Poppler::FormField::FormText) {
+            value = static_cast<Poppler::FormFieldText*>(field.get())->text();
+        } else if (field->type() == Poppler::FormField::FormChoice) {
+            QStringList choices;
+            for (int choice : static_cast<Poppler::FormFieldChoice*>(field.get())->currentChoices()) {
+                choices.append(QString::number(choice));
+            }
+            value = choices.join(QLatin1Char(','));
+        } else if (field->type() == Poppler::FormField::FormButton) {
+            value = static_cast<Poppler::FormFieldButton*>(field.get())->state() ? QStringLiteral("on")
+                                                                                 : QStringLiteral("off");
+        }
+        QString& entry = values[field->fullyQualifiedName()];
+        entry = entry.isEmpty() ? value : entry + QLatin1Char('|') + value;
+    }
+    return values;
+}
+
+// The editor open on a page, when there is exactly one.
+QWidget* openEditor(const tesserin::PageItem* item)
+{
+    QList<QGraphicsProxyWidget*> proxies;
+    for (QGraphicsItem* child : item->childItems()) {
+        if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(child)) {
+            proxies.append(proxy);
+        }
+    }
+    return proxies.size() == 1 ? proxies.first()->widget() : nullptr;
 }
 
 } // namespace
@@ -417,6 +473,144 @@ private Q_SLOTS:
         QCOMPARE(answers.pending(), 0);
         QCOMPARE(folder, QDir::cleanPath(home.filePath(expected)));
         QCOMPARE(proposedName, QString());
+    }
+
+    // What the user typed, ticked and picked in the form goes into the saved copy, also into a second
+    // one; an unchanged document is copied byte for byte, and its own file is never replaced.
+    void saveAsPdfKeepsFormEntries()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString document = dir.filePath(QStringLiteral("form.pdf"));
+        QVERIFY(QFile::copy(fixture("forms.pdf"), document));
+        const QByteArray original = contents(document);
+        const QMap<QString, QString> originalValues = formValues(document);
+
+        DocumentTabWidget tab;
+        tab.resize(900, 1000);
+        QVERIFY(tab.openDocument(document, document));
+        QStringList saved;
+        DocumentTabWidgetServices services;
+        services.defaultExportFolder = [&dir] { return dir.path(); };
+        services.rememberExportFolder = [](const QString&) {};
+        services.revealExportedFile = [&saved](const QString& path) { saved << QFileInfo(path).fileName(); };
+        tab.setServices(services);
+        tab.show();
+        tab.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        DocumentView* view = tab.documentView();
+        tesserin::PageItem* item = viewtest::pageItemsOf(view->scene()).value(0);
+        QVERIFY(item);
+        QTRY_VERIFY(!item->formFields().isEmpty());
+
+        const auto pointOf = [view, item](const QPointF& normalizedPos) {
+            return viewtest::viewportPointOf(*view, item, normalizedPos);
+        };
+        // Opens the editor of the field at a point with a click.
+        const auto editAt = [&](const QPointF& normalizedPos) -> QWidget* {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(normalizedPos));
+            return QTest::qWaitFor([item] { return openEditor(item) && openEditor(item)->hasFocus(); })
+                       ? openEditor(item)
+                       : nullptr;
+        };
+        const auto edit = [&](const QString& name) -> QWidget* {
+            for (const tesserin::Model::FormField* field : item->formFields()) {
+                if (field->name() == name) {
+                    return editAt(field->boundary().center());
+                }
+            }
+            return nullptr;
+        };
+        const auto endEditing = [&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              pointOf(viewtest::letterPagePoint(500.0, 100.0)));
+            QTRY_VERIFY(!item->hasEditingOverlay());
+        };
+        const auto saveAs = [&](const QString& fileName, const QStringList& messages) {
+            ModalAnswers answers;
+            answers.choose(dir.filePath(fileName));
+            if (QFileInfo::exists(dir.filePath(fileName))) {
+                answers.press(QMessageBox::Yes);
+            }
+            if (!messages.isEmpty()) {
+                answers.press(QMessageBox::Ok);
+            }
+            tab.exportAsPdf();
+            QCOMPARE(answers.pending(), 0);
+            tab.activateWindow(); // back from the dialogs, for the next editor's focus
+            QVERIFY(QTest::qWaitForWindowActive(&tab));
+            QCOMPARE(answers.messages.filter(QStringLiteral("could not be saved")).size(), messages.size());
+            for (const QString& message : messages) {
+                QVERIFY2(answers.messages.join(QLatin1Char('|')).contains(message),
+                         qPrintable(answers.messages.join(QLatin1Char('|'))));
+            }
+        };
+
+        // An editor opened and left without a change changes nothing.
+        QVERIFY(edit(QStringLiteral("name")));
+        QTest::keyClick(view, Qt::Key_Escape);
+        saveAs(QStringLiteral("unchanged.pdf"), {});
+        QCOMPARE(contents(dir.filePath(QStringLiteral("unchanged.pdf"))), original);
+
+        QVERIFY(edit(QStringLiteral("name")));
+        QTest::keyClicks(view, QStringLiteral(" Bob"));
+        endEditing();
+        QVERIFY(edit(QStringLiteral("notes")));
+        QTest::keyClicks(view, QStringLiteral(" too"));
+        endEditing();
+        QVERIFY(edit(QStringLiteral("agree")));
+        QTest::keyClick(view, Qt::Key_Space);
+        endEditing();
+        QVERIFY(editAt(viewtest::letterPagePoint(210.0, 334.0))); // button A of the group "choice"
+        QTest::keyClick(view, Qt::Key_Space);
+        endEditing();
+        QVERIFY(edit(QStringLiteral("color")));
+        QTest::keyClick(view, Qt::Key_Down); // picks the next entry and ends the editing
+        QTRY_VERIFY(!item->hasEditingOverlay());
+        auto* list = qobject_cast<QListWidget*>(edit(QStringLiteral("fruits")));
+        QVERIFY(list);
+        const QPoint banana = list->viewport()->mapTo(list, list->visualItemRect(list->item(1)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapFromScene(list->graphicsProxyWidget()->mapToScene(banana)));
+        endEditing();
+
+        QMap<QString, QString> expected = originalValues;
+        expected[QStringLiteral("name")] = QStringLiteral("Alice Bob");
+        expected[QStringLiteral("notes")] = QStringLiteral("First line\nSecond line too");
+        expected[QStringLiteral("agree")] = QStringLiteral("off");
+        expected[QStringLiteral("choice")] = QStringLiteral("on|off|off");
+        expected[QStringLiteral("color")] = QStringLiteral("2");
+        expected[QStringLiteral("fruits")] = QStringLiteral("0,1,2");
+        QVERIFY(expected != originalValues);
+        saveAs(QStringLiteral("filled.pdf"), {});
+        saveAs(QStringLiteral("again.pdf"), {});
+        QCOMPARE(formValues(dir.filePath(QStringLiteral("filled.pdf"))), expected);
+        QCOMPARE(formValues(dir.filePath(QStringLiteral("again.pdf"))), expected);
+        QCOMPARE(saved, QStringList({QStringLiteral("unchanged.pdf"), QStringLiteral("filled.pdf"),
+                                     QStringLiteral("again.pdf")}));
+
+        // A copy that cannot be written in full, as on a full disk, leaves the old file of that
+        // name as it was and nothing beside it.
+        {
+            const QByteArray filled = contents(dir.filePath(QStringLiteral("filled.pdf")));
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit previous{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+            rlimit limit = previous;
+            limit.rlim_cur = 4096;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            saveAs(QStringLiteral("filled.pdf"), {QStringLiteral("could not be written")});
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+            QCOMPARE(contents(dir.filePath(QStringLiteral("filled.pdf"))), filled);
+        }
+
+        // The open file stays as it is, also when it is chosen as the target.
+        saveAs(QStringLiteral("form.pdf"), {QStringLiteral("cannot be replaced")});
+        QCOMPARE(contents(document), original);
+        QCOMPARE(saved.size(), 3);
+        const QStringList leftOver = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(leftOver, QStringList({QStringLiteral("again.pdf"), QStringLiteral("filled.pdf"),
+                                        QStringLiteral("form.pdf"), QStringLiteral("unchanged.pdf")}));
     }
 
     void readerServicesRevealTheCopy()
