@@ -29,6 +29,12 @@ namespace {
 const QList<int> collapsedSizes{0, 1000};
 const QList<int> openSizes{180, 1000};
 
+DocumentTabWidget::PrintDialogFunction& printDialogForTesting()
+{
+    static DocumentTabWidget::PrintDialogFunction function;
+    return function;
+}
+
 } // namespace
 
 DocumentTabWidget::DocumentTabWidget(QWidget* parent)
@@ -226,11 +232,22 @@ void DocumentTabWidget::onSearchResultActivated(QPersistentModelIndex index)
 void DocumentTabWidget::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) {
+    bool accepted = false;
+    if (const PrintDialogFunction& function = printDialogForTesting()) {
+        accepted = function(&printer, this);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted) {
         // The page range chosen in the dialog reaches printing through the printer.
         m_documentView->print(&printer, tesserin::PrintOptions{false, QString()});
     }
+}
+
+void DocumentTabWidget::setPrintDialogForTesting(PrintDialogFunction function)
+{
+    printDialogForTesting() = std::move(function);
 }
 
 void DocumentTabWidget::exportAsPdf()

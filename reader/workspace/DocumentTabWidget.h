@@ -9,7 +9,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class LeftPanel;
+class QPrinter;
 class NoDragFilter;
 class SearchRefreshScheduler;
 
@@ -50,8 +53,14 @@ public:
     void startSearch(const QString& text);
     void clearSearch();
 
+    // Prints the document on the printer and pages chosen in the print dialog.
     void print();
-    // Saves a copy of the file where the user chooses.
+    // For tests, which cannot answer the system's print dialog: while set, it runs in the dialog's
+    // place on the printer and returns whether printing goes ahead.
+    using PrintDialogFunction = std::function<bool(QPrinter* printer, QWidget* parent)>;
+    static void setPrintDialogForTesting(PrintDialogFunction function);
+    // Saves a copy where the user chooses: the file as it is, or the document with the entries
+    // typed into it since it was opened.
     void exportAsPdf();
 
     void firstPage();

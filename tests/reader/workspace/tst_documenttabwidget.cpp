@@ -19,7 +19,9 @@
 #include "platform/FileManager.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
 #include <QListWidget>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
@@ -114,6 +116,28 @@ QMap<QString, QString> formValues(const QString& path)
     return values;
 }
 
+// A page of a PDF file rendered by Poppler at 72 dpi; a null image when there is no such page.
+QImage renderedPage(const QString& path, int index)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    const std::unique_ptr<Poppler::Page> page(document ? document->page(index) : nullptr);
+    return page ? page->renderToImage(72.0, 72.0) : QImage();
+}
+
+// The bounding box of the dark pixels of an image.
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
 // The editor open on a page, when there is exactly one.
 QWidget* openEditor(const tesserin::PageItem* item)
 {
@@ -133,7 +157,11 @@ class tst_DocumentTabWidget : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { setFileManagerHandler(nullptr); }
+    void cleanup()
+    {
+        setFileManagerHandler(nullptr);
+        DocumentTabWidget::setPrintDialogForTesting(nullptr);
+    }
 
     // A burst of requests gives one refresh; a running window is neither restarted nor extended.
     void schedulerCoalescesBursts()
@@ -269,6 +297,108 @@ private Q_SLOTS:
         QVERIFY2(table->item(last, 1)->text().contains(QStringLiteral("this page")),
                  qPrintable(table->item(last, 1)->text()));
         QCOMPARE(table->item(last, 0)->text(), QStringLiteral("2"));
+    }
+
+    // A click on a row, in either column, moves the view to that hit and marks it.
+    void clickingAResultShowsItsHit_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+
+        QTest::newRow("a later page, result column") << 5 << 1;
+        QTest::newRow("the last hit, page column") << 7 << 0;
+        QTest::newRow("back to an earlier page") << 2 << 1;
+    }
+
+    void clickingAResultShowsItsHit()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+
+        auto tab = shownTab(fixture("pages-8.pdf"));
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        DocumentView* view = tab->documentView();
+        tab->jumpToPage(4);
+        searchAndSettle(*tab, QStringLiteral("Page"));
+        const SearchResultsTable* table = tab->leftPanel()->resultsTable();
+        QCOMPARE(table->rowCount(), 8);
+        const QTableWidgetItem* item = table->item(row, column);
+        QVERIFY(item);
+        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
+        QCOMPARE(view->currentPage(), row + 1);
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QList<const QGraphicsRectItem*> highlights;
+        for (const QGraphicsItem* sceneItem : view->scene()->items()) {
+            const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(sceneItem);
+            if (rect && rect->isVisible() && !rect->rect().isEmpty()) {
+                highlights.append(rect);
+            }
+        }
+        QCOMPARE(highlights.size(), 1);
+        QVERIFY2(shown.contains(highlights.first()->sceneBoundingRect()), "the hit is not in view");
+    }
+
+    // Printing prints what the dialog chose, each page at its own size; a rejected dialog prints
+    // nothing.
+    void print_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("fromPage"); // chosen in the dialog, 0 for all pages
+        QTest::addColumn<int>("toPage");
+        QTest::addColumn<int>("printedPages");
+
+        QTest::newRow("rejected") << false << 0 << 0 << 0;
+        QTest::newRow("all pages") << true << 0 << 0 << 8;
+        QTest::newRow("pages 2 to 3") << true << 2 << 3 << 2;
+    }
+
+    void print()
+    {
+        QFETCH(bool, accept);
+        QFETCH(int, fromPage);
+        QFETCH(int, toPage);
+        QFETCH(int, printedPages);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+        DocumentTabWidget tab;
+        QVERIFY(tab.openDocument(fixture("pages-8.pdf"), fixture("pages-8.pdf")));
+        QList<QWidget*> dialogParents;
+        DocumentTabWidget::setPrintDialogForTesting([&](QPrinter* printer, QWidget* parent) {
+            dialogParents.append(parent);
+            // What a user may choose in the dialog: a PDF file on a sheet larger than the pages,
+            // at a low resolution so that the test stays quick, and a range of pages.
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            printer->setPageSize(QPageSize(QPageSize::A3));
+            printer->setResolution(72);
+            printer->setFromTo(fromPage, toPage);
+            return accept;
+        });
+        tab.print();
+        QCOMPARE(dialogParents, QList<QWidget*>{&tab});
+        if (!accept) {
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+
+        const std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(output);
+        QVERIFY(printed);
+        QCOMPARE(printed->numPages(), printedPages);
+        // Not fitted to the sheet: the first page printed has the ink of its page at the same size.
+        const QRect source = inkBox(renderedPage(fixture("pages-8.pdf"), qMax(fromPage, 1) - 1));
+        const QRect copy = inkBox(renderedPage(output, 0));
+        QVERIFY(!source.isEmpty());
+        QVERIFY2(qAbs(copy.width() - source.width()) <= 2 && qAbs(copy.height() - source.height()) <= 2,
+                 qPrintable(QStringLiteral("printed %1 x %2, page %3 x %4")
+                                .arg(copy.width())
+                                .arg(copy.height())
+                                .arg(source.width())
+                                .arg(source.height())));
     }
 
     // The "no searchable text" message: once per search of a document without text, never after a
