@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -243,18 +244,26 @@ bool PdfDocument::save(const QString& filePath, bool withChanges) const
         return false;
     }
 
+    // Poppler does not check its own writes: on a full disk it reports a cut-off file as written.
+    // Through a device of ours every failed write is seen.
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
     QMutexLocker locker(&m_mutex);
     std::unique_ptr<Poppler::PDFConverter> converter = m_document->pdfConverter();
     if (!converter) {
         return false;
     }
-    converter->setOutputFileName(filePath);
+    converter->setOutputDevice(&file);
     Poppler::PDFConverter::PDFOptions options = converter->pdfOptions();
     if (withChanges) {
         options |= Poppler::PDFConverter::WithChanges;
     }
     converter->setPDFOptions(options);
-    return converter->convert();
+    const bool converted = converter->convert();
+    locker.unlock();
+    return converted && file.flush() && file.error() == QFileDevice::NoError;
 }
 
 bool PdfDocument::canPrint() const

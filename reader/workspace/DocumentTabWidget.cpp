@@ -4,7 +4,6 @@
 #include "reader/workspace/LeftPanel.h"
 #include "reader/workspace/NoDragFilter.h"
 #include "reader/workspace/SearchRefreshScheduler.h"
-#include "reader/workspace/SearchResultsTable.h"
 
 #include "reader/view/DocumentView.h"
 #include "reader/view/PrintOptions.h"
@@ -29,6 +28,12 @@ namespace {
 
 const QList<int> collapsedSizes{0, 1000};
 const QList<int> openSizes{180, 1000};
+
+DocumentTabWidget::PrintDialogFunction& printDialogForTesting()
+{
+    static DocumentTabWidget::PrintDialogFunction function;
+    return function;
+}
 
 } // namespace
 
@@ -61,11 +66,12 @@ DocumentTabWidget::DocumentTabWidget(QWidget* parent)
     connect(m_searchModel, &QAbstractItemModel::rowsRemoved, this, &DocumentTabWidget::scheduleSearchRefresh);
     connect(m_searchModel, &QAbstractItemModel::dataChanged, this, &DocumentTabWidget::scheduleSearchRefresh);
     connect(m_documentView, &DocumentView::searchFinished, this, &DocumentTabWidget::onSearchFinished);
+    connect(m_documentView, &DocumentView::documentModified, this, [this] { m_hasChanges = true; });
+    connect(m_documentView, &DocumentView::documentChanged, this, [this] { m_hasChanges = false; });
     connect(m_leftPanel, &LeftPanel::searchResultActivated, this,
             &DocumentTabWidget::onSearchResultActivated);
     // Rows that come into view get their items and texts at once, not after the next model change.
-    connect(m_leftPanel->resultsTable(), &SearchResultsTable::rowsInViewChanged, this,
-            &DocumentTabWidget::refreshSearchResults);
+    connect(m_leftPanel, &LeftPanel::resultRowsInViewChanged, this, &DocumentTabWidget::refreshSearchResults);
 }
 
 DocumentTabWidget::~DocumentTabWidget()
@@ -182,32 +188,24 @@ void DocumentTabWidget::refreshSearchResults()
         return;
     }
 
-    // Only the rows in view get entries, and only they ask for their texts, which the model then
-    // fetches in the background: a refresh costs what the panel shows, however many hits there
-    // are. Rows that come into view later are refreshed then.
-    SearchResultsTable* table = m_leftPanel->resultsTable();
-    const int count = model->rowCount(parent);
-    const QPair<int, int> rows = table->rowsInView(count);
-    QList<SearchResultEntry> entries;
-    if (rows.first >= 0) {
-        const QString query = m_documentView->searchText();
-        entries.reserve(rows.second - rows.first + 1);
-        for (int row = rows.first; row <= rows.second; ++row) {
-            const QModelIndex child = model->index(row, 0, parent);
-            SearchResultEntry entry;
-            entry.pageNumber = model->data(child, SearchModel::PageRole).toInt();
-            entry.text = model->data(child, SearchModel::SurroundingTextRole).toString();
-            if (entry.text.isEmpty()) {
-                entry.text = model->data(child, SearchModel::MatchedTextRole).toString();
-            }
-            if (entry.text.isEmpty()) {
-                entry.text = query;
-            }
-            entry.index = QPersistentModelIndex(child);
-            entries.append(entry);
+    // The panel asks only for the rows in view, and only they ask for their texts, which the model
+    // then fetches in the background: a refresh costs what the panel shows, however many hits
+    // there are.
+    const QString query = m_documentView->searchText();
+    m_leftPanel->setResults(model->rowCount(parent), [model, &parent, &query](int row) {
+        const QModelIndex child = model->index(row, 0, parent);
+        SearchResultEntry entry;
+        entry.pageNumber = model->data(child, SearchModel::PageRole).toInt();
+        entry.text = model->data(child, SearchModel::SurroundingTextRole).toString();
+        if (entry.text.isEmpty()) {
+            entry.text = model->data(child, SearchModel::MatchedTextRole).toString();
         }
-    }
-    table->setResultWindow(count, qMax(0, rows.first), entries);
+        if (entry.text.isEmpty()) {
+            entry.text = query;
+        }
+        entry.index = QPersistentModelIndex(child);
+        return entry;
+    });
 }
 
 void DocumentTabWidget::onSearchFinished()
@@ -234,23 +232,39 @@ void DocumentTabWidget::onSearchResultActivated(QPersistentModelIndex index)
 void DocumentTabWidget::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) {
+    bool accepted = false;
+    if (const PrintDialogFunction& function = printDialogForTesting()) {
+        accepted = function(&printer, this);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted) {
         // The page range chosen in the dialog reaches printing through the printer.
         m_documentView->print(&printer, tesserin::PrintOptions{false, QString()});
     }
 }
 
+void DocumentTabWidget::setPrintDialogForTesting(PrintDialogFunction function)
+{
+    printDialogForTesting() = std::move(function);
+}
+
 void DocumentTabWidget::exportAsPdf()
 {
-    const QString folder = m_services.defaultExportFolder ? m_services.defaultExportFolder() : QString();
+    QString folder = m_services.defaultExportFolder ? m_services.defaultExportFolder() : QString();
+    // The dialog takes the last name of a folder that does not exist for a proposed file name: on
+    // an account without a documents folder a first copy would be named "Documents".
+    if (!QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
     const QString target =
         QFileDialog::getSaveFileName(this, tr("Export as PDF"), folder, tr("PDF Files (*.pdf)"));
     if (target.isEmpty()) {
         return;
     }
     QString error;
-    if (!copyLoadedFileTo(target, &error)) {
+    if (!writeCopyTo(target, &error)) {
         NativeMessageBox::warning(
             this, tr("Export as PDF"),
             tr("The copy could not be saved as %1:\n%2").arg(QDir::toNativeSeparators(target), error));
@@ -264,19 +278,35 @@ void DocumentTabWidget::exportAsPdf()
     }
 }
 
-bool DocumentTabWidget::copyLoadedFileTo(const QString& target, QString* error) const
+bool DocumentTabWidget::writeCopyTo(const QString& target, QString* error) const
 {
     const QString source = QFileInfo(m_loadedFilePath).canonicalFilePath();
-    if (source.isEmpty()) {
-        *error = tr("The document's file no longer exists.");
+    // The document itself, perhaps reached through a link or "..": replacing it would pull the
+    // file from under the view.
+    const bool isDocument = !source.isEmpty() && QFileInfo(target).canonicalFilePath() == source;
+    if (!m_hasChanges) {
+        if (source.isEmpty()) {
+            *error = tr("The document's file no longer exists.");
+            return false;
+        }
+        // The file already is the copy.
+        return isDocument || copyFile(source, target, error);
+    }
+    if (isDocument) {
+        *error = tr("The document's own file cannot be replaced while it is open. Choose another name.");
         return false;
     }
-    // The document itself, perhaps reached through a link or "..": the file already is the copy,
-    // and replacing it would pull the file from under the view.
-    if (QFileInfo(target).canonicalFilePath() == source) {
-        return true;
+    // The view writes the whole document to a temporary file and renames a temporary copy beside
+    // the target over it, so a failure leaves a file of that name as it was.
+    if (!m_documentView->save(target, true)) {
+        *error = tr("The document could not be written with its changes.");
+        return false;
     }
+    return true;
+}
 
+bool DocumentTabWidget::copyFile(const QString& source, const QString& target, QString* error)
+{
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = in.errorString();

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class LeftPanel;
+class QPrinter;
 class NoDragFilter;
 class SearchRefreshScheduler;
 
@@ -50,8 +53,14 @@ public:
     void startSearch(const QString& text);
     void clearSearch();
 
+    // Prints the document on the printer and pages chosen in the print dialog.
     void print();
-    // Saves a copy of the file where the user chooses.
+    // For tests, which cannot answer the system's print dialog: while set, it runs in the dialog's
+    // place on the printer and returns whether printing goes ahead.
+    using PrintDialogFunction = std::function<bool(QPrinter* printer, QWidget* parent)>;
+    static void setPrintDialogForTesting(PrintDialogFunction function);
+    // Saves a copy where the user chooses: the file as it is, or the document with the entries
+    // typed into it since it was opened.
     void exportAsPdf();
 
     void firstPage();
@@ -80,12 +89,17 @@ public Q_SLOTS:
 private:
     void onCurrentPageChanged(int page);
     void applyInitialViewSettings();
-    // Copies the loaded file to target through a temporary file beside it; false with a reason.
-    bool copyLoadedFileTo(const QString& target, QString* error) const;
+    // Writes the copy to target through a temporary file beside it: the file's bytes as they are,
+    // or, when the document has changes, the document with them. False with a reason.
+    bool writeCopyTo(const QString& target, QString* error) const;
+    static bool copyFile(const QString& source, const QString& target, QString* error);
 
     QString m_filePath;
     QString m_loadedFilePath;
     QString m_lastNoTextQuery;
+    // Form entries or notes typed since the document was opened or reloaded, which its file does
+    // not have. Saved copies do not clear it: the file still lacks them.
+    bool m_hasChanges = false;
     DocumentTabWidgetServices m_services;
     NoDragFilter* m_splitter;
     LeftPanel* m_leftPanel;

@@ -21,6 +21,8 @@ LeftPanel::LeftPanel(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_stack);
 
     connect(m_resultsTable, &SearchResultsTable::resultActivated, this, &LeftPanel::searchResultActivated);
+    connect(m_resultsTable, &SearchResultsTable::rowsInViewChanged, this,
+            &LeftPanel::resultRowsInViewChanged);
 }
 
 void LeftPanel::showThumbnails()
@@ -56,6 +58,19 @@ void LeftPanel::clearResults()
 void LeftPanel::setResults(const QList<SearchResultEntry>& entries)
 {
     m_resultsTable->setResults(entries);
+}
+
+void LeftPanel::setResults(int count, const std::function<SearchResultEntry(int row)>& entryAt)
+{
+    const QPair<int, int> rows = m_resultsTable->rowsInView(count);
+    QList<SearchResultEntry> entries;
+    if (rows.first >= 0) {
+        entries.reserve(rows.second - rows.first + 1);
+        for (int row = rows.first; row <= rows.second; ++row) {
+            entries.append(entryAt(row));
+        }
+    }
+    m_resultsTable->setResultWindow(count, qMax(0, rows.first), entries);
 }
 
 void LeftPanel::setThumbnailsScene(QGraphicsScene* scene)

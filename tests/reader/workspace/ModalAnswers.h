@@ -33,9 +33,15 @@ public:
             static_cast<QDialog*>(fileDialog)->accept(); // the file dialog checks and asks as on a click
         });
     }
-    ModalAnswers& cancel()
+    // Rejects a dialog, after look has seen it when given.
+    ModalAnswers& cancel(std::function<void(QWidget* dialog)> look = {})
     {
-        return add([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        return add([look](QWidget* dialog) {
+            if (look) {
+                look(dialog);
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        });
     }
     // Presses a button of a message box.
     ModalAnswers& press(QMessageBox::StandardButton button)

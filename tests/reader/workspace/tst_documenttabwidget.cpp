@@ -7,15 +7,30 @@
 #include "tests/reader/workspace/ModalAnswers.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/reader/view/ViewTestSupport.h"
+
 #include "reader/view/DocumentView.h"
+#include "reader/view/PageItem.h"
 #include "reader/view/SearchModel.h"
 #include "reader/view/ThumbnailItem.h"
 
+#include "reader/core/FormField.h"
+
 #include "platform/FileManager.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
+#include <QListWidget>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
+
+#include <poppler-form.h>
+#include <poppler-qt6.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using tesserin::DocumentView;
 using tesserin::SearchModel;
@@ -70,6 +85,71 @@ QStringList rowTexts(const SearchResultsTable* table)
     return texts;
 }
 
+// The values of the form fields of the first page of a PDF file as Poppler reads them, by field
+// name; the buttons of a radio group share their group's name and give one "on" or "off" each.
+QMap<QString, QString> formValues(const QString& path)
+{
+    QMap<QString, QString> values;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    const std::unique_ptr<Poppler::Page> page(document ? document->page(0) : nullptr);
+    if (!page) {
+        values.insert(QStringLiteral("<error>"), QStringLiteral("not a readable PDF file"));
+        return values;
+    }
+    for (const std::unique_ptr<Poppler::FormField>& field : page->formFields()) {
+        QString value;
+        if (field->type() == Poppler::FormField::FormText) {
+            value = static_cast<Poppler::FormFieldText*>(field.get())->text();
+        } else if (field->type() == Poppler::FormField::FormChoice) {
+            QStringList choices;
+            for (int choice : static_cast<Poppler::FormFieldChoice*>(field.get())->currentChoices()) {
+                choices.append(QString::number(choice));
+            }
+            value = choices.join(QLatin1Char(','));
+        } else if (field->type() == Poppler::FormField::FormButton) {
+            value = static_cast<Poppler::FormFieldButton*>(field.get())->state() ? QStringLiteral("on")
+                                                                                 : QStringLiteral("off");
+        }
+        QString& entry = values[field->fullyQualifiedName()];
+        entry = entry.isEmpty() ? value : entry + QLatin1Char('|') + value;
+    }
+    return values;
+}
+
+// A page of a PDF file rendered by Poppler at 72 dpi; a null image when there is no such page.
+QImage renderedPage(const QString& path, int index)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    const std::unique_ptr<Poppler::Page> page(document ? document->page(index) : nullptr);
+    return page ? page->renderToImage(72.0, 72.0) : QImage();
+}
+
+// The bounding box of the dark pixels of an image.
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// The editor open on a page, when there is exactly one.
+QWidget* openEditor(const tesserin::PageItem* item)
+{
+    QList<QGraphicsProxyWidget*> proxies;
+    for (QGraphicsItem* child : item->childItems()) {
+        if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(child)) {
+            proxies.append(proxy);
+        }
+    }
+    return proxies.size() == 1 ? proxies.first()->widget() : nullptr;
+}
+
 } // namespace
 
 class tst_DocumentTabWidget : public QObject
@@ -77,7 +157,11 @@ class tst_DocumentTabWidget : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { setFileManagerHandler(nullptr); }
+    void cleanup()
+    {
+        setFileManagerHandler(nullptr);
+        DocumentTabWidget::setPrintDialogForTesting(nullptr);
+    }
 
     // A burst of requests gives one refresh; a running window is neither restarted nor extended.
     void schedulerCoalescesBursts()
@@ -213,6 +297,108 @@ private Q_SLOTS:
         QVERIFY2(table->item(last, 1)->text().contains(QStringLiteral("this page")),
                  qPrintable(table->item(last, 1)->text()));
         QCOMPARE(table->item(last, 0)->text(), QStringLiteral("2"));
+    }
+
+    // A click on a row, in either column, moves the view to that hit and marks it.
+    void clickingAResultShowsItsHit_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+
+        QTest::newRow("a later page, result column") << 5 << 1;
+        QTest::newRow("the last hit, page column") << 7 << 0;
+        QTest::newRow("back to an earlier page") << 2 << 1;
+    }
+
+    void clickingAResultShowsItsHit()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+
+        auto tab = shownTab(fixture("pages-8.pdf"));
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        DocumentView* view = tab->documentView();
+        tab->jumpToPage(4);
+        searchAndSettle(*tab, QStringLiteral("Page"));
+        const SearchResultsTable* table = tab->leftPanel()->resultsTable();
+        QCOMPARE(table->rowCount(), 8);
+        const QTableWidgetItem* item = table->item(row, column);
+        QVERIFY(item);
+        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
+        QCOMPARE(view->currentPage(), row + 1);
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QList<const QGraphicsRectItem*> highlights;
+        for (const QGraphicsItem* sceneItem : view->scene()->items()) {
+            const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(sceneItem);
+            if (rect && rect->isVisible() && !rect->rect().isEmpty()) {
+                highlights.append(rect);
+            }
+        }
+        QCOMPARE(highlights.size(), 1);
+        QVERIFY2(shown.contains(highlights.first()->sceneBoundingRect()), "the hit is not in view");
+    }
+
+    // Printing prints what the dialog chose, each page at its own size; a rejected dialog prints
+    // nothing.
+    void print_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("fromPage"); // chosen in the dialog, 0 for all pages
+        QTest::addColumn<int>("toPage");
+        QTest::addColumn<int>("printedPages");
+
+        QTest::newRow("rejected") << false << 0 << 0 << 0;
+        QTest::newRow("all pages") << true << 0 << 0 << 8;
+        QTest::newRow("pages 2 to 3") << true << 2 << 3 << 2;
+    }
+
+    void print()
+    {
+        QFETCH(bool, accept);
+        QFETCH(int, fromPage);
+        QFETCH(int, toPage);
+        QFETCH(int, printedPages);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+        DocumentTabWidget tab;
+        QVERIFY(tab.openDocument(fixture("pages-8.pdf"), fixture("pages-8.pdf")));
+        QList<QWidget*> dialogParents;
+        DocumentTabWidget::setPrintDialogForTesting([&](QPrinter* printer, QWidget* parent) {
+            dialogParents.append(parent);
+            // What a user may choose in the dialog: a PDF file on a sheet larger than the pages,
+            // at a low resolution so that the test stays quick, and a range of pages.
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            printer->setPageSize(QPageSize(QPageSize::A3));
+            printer->setResolution(72);
+            printer->setFromTo(fromPage, toPage);
+            return accept;
+        });
+        tab.print();
+        QCOMPARE(dialogParents, QList<QWidget*>{&tab});
+        if (!accept) {
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+
+        const std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(output);
+        QVERIFY(printed);
+        QCOMPARE(printed->numPages(), printedPages);
+        // Not fitted to the sheet: the first page printed has the ink of its page at the same size.
+        const QRect source = inkBox(renderedPage(fixture("pages-8.pdf"), qMax(fromPage, 1) - 1));
+        const QRect copy = inkBox(renderedPage(output, 0));
+        QVERIFY(!source.isEmpty());
+        QVERIFY2(qAbs(copy.width() - source.width()) <= 2 && qAbs(copy.height() - source.height()) <= 2,
+                 qPrintable(QStringLiteral("printed %1 x %2, page %3 x %4")
+                                .arg(copy.width())
+                                .arg(copy.height())
+                                .arg(source.width())
+                                .arg(source.height())));
     }
 
     // The "no searchable text" message: once per search of a document without text, never after a
@@ -366,6 +552,195 @@ private Q_SLOTS:
         const QStringList leftOver = QDir(QFileInfo(targetPath).absolutePath())
                                          .entryList({QStringLiteral("*.pdf.*")}, QDir::Files | QDir::Hidden);
         QVERIFY2(leftOver.isEmpty(), qPrintable(leftOver.join(QLatin1Char(' '))));
+    }
+
+    // The save dialog opens in the documents folder without a proposed name; without that folder,
+    // in the home folder, never with the missing folder's name as the file name.
+    void saveDialogStartsInAnExistingFolder_data()
+    {
+        QTest::addColumn<QString>("documents"); // what stands at ~/Documents: "folder", "file" or none
+        QTest::addColumn<QString>("expected");  // relative to the home folder
+
+        QTest::newRow("documents folder") << "folder"
+                                          << "Documents";
+        QTest::newRow("no documents folder") << ""
+                                             << "";
+        QTest::newRow("a file named Documents") << "file"
+                                                << "";
+    }
+
+    void saveDialogStartsInAnExistingFolder()
+    {
+        QFETCH(QString, documents);
+        QFETCH(QString, expected);
+
+        const QDir home(testsupport::temporaryHome());
+        const QString documentsPath = home.filePath(QStringLiteral("Documents"));
+        QDir(documentsPath).removeRecursively();
+        QFile::remove(documentsPath);
+        if (documents == QLatin1String("folder")) {
+            QVERIFY(home.mkdir(QStringLiteral("Documents")));
+        } else if (documents == QLatin1String("file")) {
+            QVERIFY(writeFile(documentsPath, "not a folder"));
+        }
+        auto cleanUp = qScopeGuard([&] {
+            QDir(documentsPath).removeRecursively();
+            QFile::remove(documentsPath);
+        });
+
+        DocumentTabWidget tab;
+        QVERIFY(tab.openDocument(fixture("pages-1.pdf"), fixture("pages-1.pdf")));
+        QString folder;
+        QString proposedName = QStringLiteral("<not seen>");
+        ModalAnswers answers;
+        answers.cancel([&](QWidget* dialog) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY2(fileDialog, dialog->metaObject()->className());
+            folder = fileDialog->directory().absolutePath();
+            proposedName = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        });
+        tab.exportAsPdf();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(folder, QDir::cleanPath(home.filePath(expected)));
+        QCOMPARE(proposedName, QString());
+    }
+
+    // What the user typed, ticked and picked in the form goes into the saved copy, also into a second
+    // one; an unchanged document is copied byte for byte, and its own file is never replaced.
+    void saveAsPdfKeepsFormEntries()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString document = dir.filePath(QStringLiteral("form.pdf"));
+        QVERIFY(QFile::copy(fixture("forms.pdf"), document));
+        const QByteArray original = contents(document);
+        const QMap<QString, QString> originalValues = formValues(document);
+
+        DocumentTabWidget tab;
+        tab.resize(900, 1000);
+        QVERIFY(tab.openDocument(document, document));
+        QStringList saved;
+        DocumentTabWidgetServices services;
+        services.defaultExportFolder = [&dir] { return dir.path(); };
+        services.rememberExportFolder = [](const QString&) {};
+        services.revealExportedFile = [&saved](const QString& path) { saved << QFileInfo(path).fileName(); };
+        tab.setServices(services);
+        tab.show();
+        tab.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        DocumentView* view = tab.documentView();
+        tesserin::PageItem* item = viewtest::pageItemsOf(view->scene()).value(0);
+        QVERIFY(item);
+        QTRY_VERIFY(!item->formFields().isEmpty());
+
+        const auto pointOf = [view, item](const QPointF& normalizedPos) {
+            return viewtest::viewportPointOf(*view, item, normalizedPos);
+        };
+        // Opens the editor of the field at a point with a click.
+        const auto editAt = [&](const QPointF& normalizedPos) -> QWidget* {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(normalizedPos));
+            return QTest::qWaitFor([item] { return openEditor(item) && openEditor(item)->hasFocus(); })
+                       ? openEditor(item)
+                       : nullptr;
+        };
+        const auto edit = [&](const QString& name) -> QWidget* {
+            for (const tesserin::Model::FormField* field : item->formFields()) {
+                if (field->name() == name) {
+                    return editAt(field->boundary().center());
+                }
+            }
+            return nullptr;
+        };
+        const auto endEditing = [&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              pointOf(viewtest::letterPagePoint(500.0, 100.0)));
+            QTRY_VERIFY(!item->hasEditingOverlay());
+        };
+        const auto saveAs = [&](const QString& fileName, const QStringList& messages) {
+            ModalAnswers answers;
+            answers.choose(dir.filePath(fileName));
+            if (QFileInfo::exists(dir.filePath(fileName))) {
+                answers.press(QMessageBox::Yes);
+            }
+            if (!messages.isEmpty()) {
+                answers.press(QMessageBox::Ok);
+            }
+            tab.exportAsPdf();
+            QCOMPARE(answers.pending(), 0);
+            tab.activateWindow(); // back from the dialogs, for the next editor's focus
+            QVERIFY(QTest::qWaitForWindowActive(&tab));
+            QCOMPARE(answers.messages.filter(QStringLiteral("could not be saved")).size(), messages.size());
+            for (const QString& message : messages) {
+                QVERIFY2(answers.messages.join(QLatin1Char('|')).contains(message),
+                         qPrintable(answers.messages.join(QLatin1Char('|'))));
+            }
+        };
+
+        // An editor opened and left without a change changes nothing.
+        QVERIFY(edit(QStringLiteral("name")));
+        QTest::keyClick(view, Qt::Key_Escape);
+        saveAs(QStringLiteral("unchanged.pdf"), {});
+        QCOMPARE(contents(dir.filePath(QStringLiteral("unchanged.pdf"))), original);
+
+        QVERIFY(edit(QStringLiteral("name")));
+        QTest::keyClicks(view, QStringLiteral(" Bob"));
+        endEditing();
+        QVERIFY(edit(QStringLiteral("notes")));
+        QTest::keyClicks(view, QStringLiteral(" too"));
+        endEditing();
+        QVERIFY(edit(QStringLiteral("agree")));
+        QTest::keyClick(view, Qt::Key_Space);
+        endEditing();
+        QVERIFY(editAt(viewtest::letterPagePoint(210.0, 334.0))); // button A of the group "choice"
+        QTest::keyClick(view, Qt::Key_Space);
+        endEditing();
+        QVERIFY(edit(QStringLiteral("color")));
+        QTest::keyClick(view, Qt::Key_Down); // picks the next entry and ends the editing
+        QTRY_VERIFY(!item->hasEditingOverlay());
+        auto* list = qobject_cast<QListWidget*>(edit(QStringLiteral("fruits")));
+        QVERIFY(list);
+        const QPoint banana = list->viewport()->mapTo(list, list->visualItemRect(list->item(1)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapFromScene(list->graphicsProxyWidget()->mapToScene(banana)));
+        endEditing();
+
+        QMap<QString, QString> expected = originalValues;
+        expected[QStringLiteral("name")] = QStringLiteral("Alice Bob");
+        expected[QStringLiteral("notes")] = QStringLiteral("First line\nSecond line too");
+        expected[QStringLiteral("agree")] = QStringLiteral("off");
+        expected[QStringLiteral("choice")] = QStringLiteral("on|off|off");
+        expected[QStringLiteral("color")] = QStringLiteral("2");
+        expected[QStringLiteral("fruits")] = QStringLiteral("0,1,2");
+        QVERIFY(expected != originalValues);
+        saveAs(QStringLiteral("filled.pdf"), {});
+        saveAs(QStringLiteral("again.pdf"), {});
+        QCOMPARE(formValues(dir.filePath(QStringLiteral("filled.pdf"))), expected);
+        QCOMPARE(formValues(dir.filePath(QStringLiteral("again.pdf"))), expected);
+        QCOMPARE(saved, QStringList({QStringLiteral("unchanged.pdf"), QStringLiteral("filled.pdf"),
+                                     QStringLiteral("again.pdf")}));
+
+        // A copy that cannot be written in full, as on a full disk, leaves the old file of that
+        // name as it was and nothing beside it.
+        {
+            const QByteArray filled = contents(dir.filePath(QStringLiteral("filled.pdf")));
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit previous{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+            rlimit limit = previous;
+            limit.rlim_cur = 4096;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            saveAs(QStringLiteral("filled.pdf"), {QStringLiteral("could not be written")});
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+            QCOMPARE(contents(dir.filePath(QStringLiteral("filled.pdf"))), filled);
+        }
+
+        // The open file stays as it is, also when it is chosen as the target.
+        saveAs(QStringLiteral("form.pdf"), {QStringLiteral("cannot be replaced")});
+        QCOMPARE(contents(document), original);
+        QCOMPARE(saved.size(), 3);
+        const QStringList leftOver = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(leftOver, QStringList({QStringLiteral("again.pdf"), QStringLiteral("filled.pdf"),
+                                        QStringLiteral("form.pdf"), QStringLiteral("unchanged.pdf")}));
     }
 
     void readerServicesRevealTheCopy()

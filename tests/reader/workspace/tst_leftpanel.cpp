@@ -141,6 +141,45 @@ private Q_SLOTS:
         QCOMPARE(shownTexts(table), QStringList({"-", "-", "x@5", "y@6", "-", "-"}));
     }
 
+    // The panel asks only for the rows in view, none while the list is hidden; a row scrolled into
+    // view is announced, and the next refresh gives it items and takes them from the rows that left.
+    void resultsBuildOnlyTheRowsInView()
+    {
+        QList<int> asked;
+        const auto entryAt = [&asked](int row) {
+            asked.append(row);
+            return entries({QStringLiteral("r%1@%2").arg(row).arg(row % 8)}).first();
+        };
+        LeftPanel panel;
+        panel.resize(200, 150);
+        panel.showResults();
+        SearchResultsTable* table = panel.resultsTable();
+
+        panel.setResults(1000, entryAt);
+        QCOMPARE(table->rowCount(), 1000);
+        QCOMPARE(asked, QList<int>());
+
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.setResults(1000, entryAt);
+        QVERIFY2(!asked.isEmpty() && asked.size() < 20, qPrintable(QString::number(asked.size())));
+        QCOMPARE(asked.first(), 0);
+        QCOMPARE(asked.last(), asked.size() - 1);
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("r0"));
+        QVERIFY(!table->item(999, 1));
+
+        QSignalSpy inView(&panel, &LeftPanel::resultRowsInViewChanged);
+        table->scrollToBottom();
+        QTRY_VERIFY(inView.count() > 0);
+        asked.clear();
+        panel.setResults(1000, entryAt);
+        QCOMPARE(asked.last(), 999);
+        QVERIFY(!asked.contains(0));
+        QCOMPARE(table->item(999, 1)->text(), QStringLiteral("r999"));
+        QCOMPARE(table->item(999, 0)->text(), QString::number(999 % 8 + 1));
+        QVERIFY(!table->item(0, 1));
+    }
+
     void clickActivatesValidHitsOnly()
     {
         QStandardItemModel model;
