@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGraphicsView>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolTip>
 
 #include <memory>
@@ -63,6 +64,23 @@ void sendContextMenu(QWidget* viewport, const QPoint& pos)
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
 }
+
+// Counts the tool-tip requests that Qt sends a widget once the pointer rests on it.
+class ToolTipRequests : public QObject
+{
+public:
+    explicit ToolTipRequests(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -348,7 +366,8 @@ private Q_SLOTS:
         QCOMPARE(outcome, expected);
     }
 
-    // Hovering names what a click does; over text the pointer becomes a text cursor.
+    // Hovering names what a click does, and the tip stays while the pointer rests on the element;
+    // over text the pointer becomes a text cursor.
     void hover_data()
     {
         QTest::addColumn<QString>("file");
@@ -381,6 +400,10 @@ private Q_SLOTS:
         DocumentView view;
         const PageItem* item = showView(view, file);
         QVERIFY(item);
+        // Qt asks only an active window for tool tips.
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const ToolTipRequests requests(view.viewport());
         const int viewCursor = int(view.viewport()->cursor().shape());
         QTest::mouseMove(view.viewport(),
                          viewtest::viewportPointOf(view, item, viewtest::letterPagePoint(600.0, 20.0)));
@@ -391,6 +414,18 @@ private Q_SLOTS:
             QTRY_COMPARE(QToolTip::text(), toolTip);
         }
         QCOMPARE(int(view.viewport()->cursor().shape()), cursor == -1 ? viewCursor : cursor);
+        if (toolTip.isEmpty()) {
+            return;
+        }
+
+        // The pointer rests: the tip outlives Qt's request for it and the moment a tip hidden by
+        // that request would be gone (a hidden tip goes 300 ms after it is told to).
+        QTRY_VERIFY(requests.count > 0);
+        bool hideDelayPassed = false;
+        QTimer::singleShot(600, &view, [&hideDelayPassed] { hideDelayPassed = true; });
+        QTRY_VERIFY(hideDelayPassed);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), toolTip);
     }
 };
 
