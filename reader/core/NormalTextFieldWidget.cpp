@@ -14,11 +14,10 @@ NormalTextFieldWidget::NormalTextFieldWidget(QMutex* mutex, Poppler::FormFieldTe
 {
     {
         QMutexLocker locker(m_mutex);
-        // A field without a limit keeps the line edit's own, which is far above any form's need.
+        // Without a limit of the field's own the editor has none either: the line edit's default
+        // of 32767 would cut a longer value, and the first keystroke would write the cut text back.
         const int maximumLength = m_formField->maximumLength();
-        if (maximumLength >= 0) {
-            setMaxLength(maximumLength);
-        }
+        setMaxLength(maximumLength > 0 ? maximumLength : -1);
         setText(m_formField->text());
         setAlignment(m_formField->textAlignment());
         setEchoMode(m_formField->isPassword() ? QLineEdit::Password : QLineEdit::Normal);

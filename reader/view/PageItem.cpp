@@ -818,9 +818,28 @@ void PageItem::setFormFieldOverlayGeometry(Model::FormField* formField, QGraphic
 
 // Mouse and hover.
 
+// The item carries the shown text as its own tool tip too: once the pointer rests, the view asks
+// the scene for the tip of the item under it, and an item without one would have the tip hidden
+// again a moment after it appeared. The tip belongs to the delivering widget, as the scene's does,
+// so that the scene's answer keeps it in place.
+void PageItem::setHoverToolTip(const QGraphicsSceneHoverEvent* event, const QString& text)
+{
+    if (toolTip() != text) {
+        setToolTip(text);
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->screenPos(), text, event->widget());
+    }
+}
+
 void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     if (m_rubberBandMode != ModifiersMode || event->modifiers() != Qt::NoModifier) {
+        // Nothing is shown or hidden now, but a resting pointer must not bring back the tip of an
+        // element it may have left.
+        setToolTip(QString());
         return;
     }
     const QPointF pos = event->pos();
@@ -835,24 +854,24 @@ void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
             toolTip = tr("Open '%1'.").arg(link->urlOrFileName);
         }
         setCursor(Qt::PointingHandCursor);
-        QToolTip::showText(event->screenPos(), toolTip);
+        setHoverToolTip(event, toolTip);
         return;
     }
 
     if (m_paintMode == PresentationMode) {
         unsetCursor();
-        QToolTip::hideText();
+        setHoverToolTip(event, QString());
         return;
     }
 
     if (const Model::Annotation* annotation = annotationAt(pos)) {
         setCursor(Qt::PointingHandCursor);
-        QToolTip::showText(event->screenPos(), annotation->contents());
+        setHoverToolTip(event, annotation->contents());
         return;
     }
     if (const Model::FormField* formField = formFieldAt(pos)) {
         setCursor(Qt::PointingHandCursor);
-        QToolTip::showText(event->screenPos(), tr("Edit form field '%1'.").arg(formField->name()));
+        setHoverToolTip(event, tr("Edit form field '%1'.").arg(formField->name()));
         return;
     }
 
@@ -868,7 +887,7 @@ void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
             widget->unsetCursor();
         }
     }
-    QToolTip::hideText();
+    setHoverToolTip(event, QString());
 }
 
 void PageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
@@ -876,6 +895,7 @@ void PageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
     if (m_rubberBandMode == ModifiersMode) {
         unsetCursor();
     }
+    setToolTip(QString());
     if (QWidget* widget = event->widget()) {
         widget->unsetCursor();
     }

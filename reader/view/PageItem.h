@@ -179,6 +179,8 @@ private:
     Model::Annotation* annotationAt(const QPointF& pos) const;
     Model::FormField* formFieldAt(const QPointF& pos) const;
     bool followsLink(const Model::Link& link) const;
+    // Shows text as the tip at the event's screen position, or hides the tip when text is empty.
+    void setHoverToolTip(const QGraphicsSceneHoverEvent* event, const QString& text);
 
     void copyTextMenu(const QPoint& screenPos);
     void addAnnotationMenu(const QPoint& screenPos);

@@ -20,6 +20,11 @@ public:
 
     QList<QUrl> urls;
 
+    // While refusing, every open fails (nothing is recorded), as on a desktop without a program for
+    // the address. Qt warns "No such method" at each refused open; a test expects that warning
+    // with QTest::ignoreMessage.
+    void setRefusing(bool refusing);
+
 public Q_SLOTS:
     void open(const QUrl& url);
 

@@ -274,35 +274,59 @@ private Q_SLOTS:
     }
 
     // A file that cannot be written, or only in part, leaves nothing behind, says so, keeps the
-    // remembered folder and opens nothing.
+    // remembered folder and opens nothing. A saved file that cannot be opened stays saved with its
+    // folder remembered, and the box says so.
     void saveAttachmentFailure_data()
     {
-        QTest::addColumn<bool>("missingFolder");
-        QTest::newRow("folder missing") << true;
-        QTest::newRow("disk full") << false;
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("sizeLimit"); // -1: none
+        QTest::addColumn<bool>("openRefused");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("saved");
+
+        const QString notSaved = QStringLiteral("Could not save file attachment to '%1'.");
+        QTest::newRow("folder missing") << "missing/greeting.txt" << -1 << false << notSaved << false;
+        QTest::newRow("disk full") << "greeting.txt" << 8 << false << notSaved << false;
+        QTest::newRow("open fails") << "greeting.txt" << -1 << true
+                                    << "Could not open file attachment saved to '%1'." << true;
     }
 
     void saveAttachmentFailure()
     {
-        QFETCH(bool, missingFolder);
+        QFETCH(QString, fileName);
+        QFETCH(int, sizeLimit);
+        QFETCH(bool, openRefused);
+        QFETCH(QString, message);
+        QFETCH(bool, saved);
         const AnnotationPage page;
         std::unique_ptr<QWidget> widget(page.withContents(QStringLiteral("Attached file"))->createWidget());
         auto* attachment = qobject_cast<FileAttachmentAnnotationWidget*>(widget.get());
         QTemporaryDir dir;
-        m_answer = missingFolder ? dir.filePath(QStringLiteral("missing/greeting.txt"))
-                                 : dir.filePath(QStringLiteral("greeting.txt"));
+        m_answer = dir.filePath(fileName);
 
+        m_urls.setRefusing(openRefused);
+        const auto allowOpening = qScopeGuard([this] { m_urls.setRefusing(false); });
+        if (openRefused) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method")));
+        }
         testsupport::ShownMessageBox shown;
         testsupport::answerNextMessageBox(QMessageBox::Ok, &shown);
         {
-            const FileSizeLimit limit(missingFolder ? RLIM_INFINITY : 8);
+            const FileSizeLimit limit(sizeLimit < 0 ? RLIM_INFINITY : rlim_t(sizeLimit));
             triggerSave(*attachment, true);
         }
         QCOMPARE(shown.title, QStringLiteral("Warning"));
-        QCOMPARE(shown.text, QStringLiteral("Could not save file attachment to '%1'.").arg(m_answer));
-        QVERIFY(!QFile::exists(m_answer));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
-        QCOMPARE(AppConfig::instance()->lastSavePath(), testsupport::temporaryHome());
+        QCOMPARE(shown.text, message.arg(m_answer));
+        if (saved) {
+            QFile file(m_answer);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("Hello, attachment!\n"));
+            QCOMPARE(AppConfig::instance()->lastSavePath(), dir.path());
+        } else {
+            QVERIFY(!QFile::exists(m_answer));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+            QCOMPARE(AppConfig::instance()->lastSavePath(), testsupport::temporaryHome());
+        }
         QVERIFY(m_urls.urls.isEmpty());
     }
 };

@@ -16,6 +16,7 @@
 #include <poppler-form.h>
 #include <poppler-qt6.h>
 
+#include <functional>
 #include <memory>
 
 using namespace tesserin;
@@ -30,9 +31,9 @@ struct FormPage
     std::unique_ptr<Model::Page> page;
     QList<Model::FormField*> fields;
 
-    FormPage()
-        : document(PdfDocumentFactory::instance()->loadDocument(testsupport::fixturePath("forms.pdf"))),
-          page(document->page(0)), fields(page->formFields())
+    explicit FormPage(const QString& path = testsupport::fixturePath("forms.pdf"))
+        : document(PdfDocumentFactory::instance()->loadDocument(path)), page(document->page(0)),
+          fields(page->formFields())
     {
     }
     ~FormPage()
@@ -76,7 +77,8 @@ QList<Model::FormField*> radioGroup(const FormPage& form, int group)
     return form.named(QString()).mid(group * 3, 3);
 }
 
-// The saved copy's fields by fully qualified name; radio buttons under "group#i".
+// A form read straight through Poppler (a saved copy, or the fixture to be changed): its fields by
+// fully qualified name.
 struct SavedForm
 {
     std::unique_ptr<Poppler::Document> document;
@@ -107,7 +109,25 @@ struct SavedForm
         }
         return states;
     }
+    // Writes the form with the changes made to its fields to path.
+    bool saveAs(const QString& path) const
+    {
+        const std::unique_ptr<Poppler::PDFConverter> converter(document->pdfConverter());
+        converter->setOutputFileName(path);
+        converter->setPDFOptions(Poppler::PDFConverter::WithChanges);
+        return converter->convert();
+    }
 };
+
+// A copy of the form fixture in dir whose fields were changed through Poppler, as another program
+// would have filled them.
+QString changedFormCopy(const QTemporaryDir& dir, const std::function<void(const SavedForm&)>& change)
+{
+    const SavedForm form(testsupport::fixturePath("forms.pdf"));
+    change(form);
+    const QString path = dir.filePath(QStringLiteral("changed.pdf"));
+    return form.saveAs(path) ? path : QString();
+}
 
 QList<bool> checkedStates(const QList<RadioChoiceFieldWidget*>& editors)
 {
@@ -258,19 +278,75 @@ private Q_SLOTS:
         QCOMPARE(editor->isHidden(), hides);
     }
 
-    // Picking an entry, with the keys as with the pop-up, writes it and ends the editing.
+    // A field without a current choice shows the first entry and stays unset until the user picks
+    // one. Picking an entry, with the keys as with the pop-up, writes it and ends the editing.
+    void comboBoxPick_data()
+    {
+        QTest::addColumn<bool>("withoutChoice");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("current choice") << false << "Green"
+                                        << "Blue";
+        QTest::newRow("no current choice") << true << "Red"
+                                           << "Green";
+    }
+
     void comboBoxPick()
     {
-        const FormPage form;
+        QFETCH(bool, withoutChoice);
+        QFETCH(QString, shown);
+        QFETCH(QString, picked);
+        QTemporaryDir dir;
+        const auto clearChoice = [](const SavedForm& source) {
+            static_cast<Poppler::FormFieldChoice*>(source.field(QStringLiteral("color")))
+                ->setCurrentChoices({});
+        };
+        const QString path =
+            withoutChoice ? changedFormCopy(dir, clearChoice) : testsupport::fixturePath("forms.pdf");
+        QVERIFY(!path.isEmpty());
+        const FormPage form(path);
         QSignalSpy modified(form.field("color"), &Model::FormField::wasModified);
         const auto color = form.editor<ComboBoxChoiceFieldWidget>("color");
         color->show();
         QVERIFY(QTest::qWaitForWindowExposed(color.get()));
+        QCOMPARE(color->currentText(), shown);
+
+        const QString untouched = dir.filePath(QStringLiteral("untouched.pdf"));
+        QVERIFY(form.document->save(untouched, true));
+        QCOMPARE(
+            static_cast<Poppler::FormFieldChoice*>(SavedForm(untouched).field("color"))->currentChoices(),
+            withoutChoice ? QList<int>() : QList<int>{1});
+        QCOMPARE(modified.count(), 0);
+
         QTest::keyClick(color.get(), Qt::Key_Down);
-        QCOMPARE(color->currentText(), QStringLiteral("Blue"));
+        QCOMPARE(color->currentText(), picked);
         QCOMPARE(modified.count(), 1);
         QVERIFY(color->isHidden());
-        QCOMPARE(form.editor<ComboBoxChoiceFieldWidget>("color")->currentText(), QStringLiteral("Blue"));
+        QCOMPARE(form.editor<ComboBoxChoiceFieldWidget>("color")->currentText(), picked);
+    }
+
+    // A value longer than the line edit's default limit of 32767 is shown whole and typed onto;
+    // nothing cut reaches the document. (The form's single-line field without a limit of its own
+    // is the password field.)
+    void textFieldKeepsLongValue()
+    {
+        const QString value = QString(40000, QLatin1Char('a')) + QLatin1Char('z');
+        QTemporaryDir dir;
+        const QString path = changedFormCopy(dir, [&value](const SavedForm& form) {
+            static_cast<Poppler::FormFieldText*>(form.field(QStringLiteral("secret")))->setText(value);
+        });
+        QVERIFY(!path.isEmpty());
+        const QString target = dir.filePath(QStringLiteral("typed.pdf"));
+        {
+            const FormPage form(path);
+            const auto secret = form.editor<NormalTextFieldWidget>("secret");
+            QCOMPARE(secret->text().size(), value.size());
+            QTest::keyClick(secret.get(), Qt::Key_End);
+            QTest::keyClicks(secret.get(), QStringLiteral("!"));
+            QVERIFY(form.document->save(target, true));
+        }
+        QCOMPARE(static_cast<Poppler::FormFieldText*>(SavedForm(target).field("secret"))->text(),
+                 value + QLatin1Char('!'));
     }
 
     void radioExclusivity_data()

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGraphicsView>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolTip>
 
 #include <memory>
@@ -63,6 +64,23 @@ void sendContextMenu(QWidget* viewport, const QPoint& pos)
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
 }
+
+// Counts the tool-tip requests that Qt sends a widget once the pointer rests on it.
+class ToolTipRequests : public QObject
+{
+public:
+    explicit ToolTipRequests(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -234,6 +252,15 @@ private Q_SLOTS:
         QTest::newRow("view annotates, middle button")
             << defaults << modifiers(Qt::NoModifier) << int(AddAnnotationMode) << int(Qt::MiddleButton)
             << "annotation";
+        const QVariantMap sourceEditorAlt{{"pageItem/openInSourceEditorModifiers", int(Qt::AltModifier)}};
+        QTest::newRow("source editor") << sourceEditorAlt << modifiers(Qt::AltModifier) << int(ModifiersMode)
+                                       << int(Qt::LeftButton) << "source editor";
+        QTest::newRow("source editor, right button") << sourceEditorAlt << modifiers(Qt::AltModifier)
+                                                     << int(ModifiersMode) << int(Qt::RightButton) << "none";
+        QTest::newRow("band over source editor")
+            << QVariantMap{{"pageItem/openInSourceEditorModifiers", int(Qt::AltModifier)},
+                           {"pageItem/copyToClipboardModifiers", int(Qt::AltModifier)}}
+            << modifiers(Qt::AltModifier) << int(ModifiersMode) << int(Qt::LeftButton) << "copy";
     }
 
     void bands()
@@ -252,6 +279,7 @@ private Q_SLOTS:
         QSignalSpy started(item, &PageItem::rubberBandStarted);
         QSignalSpy finished(item, &PageItem::rubberBandFinished);
         QSignalSpy zoomed(&view, &DocumentView::scaleFactorChanged);
+        QSignalSpy sourceEditor(item, &PageItem::openInSourceEditor);
 
         // From beside the first link's label over the labels of the first two links.
         testsupport::PopupAnswerer answerer(QStringLiteral("Copy &text"));
@@ -277,14 +305,89 @@ private Q_SLOTS:
             QCOMPARE(view.scaleMode(), ScaleFactorMode);
             QVERIFY(view.scaleFactor() > 1.0);
             outcome = QStringLiteral("zoom");
+        } else if (!sourceEditor.isEmpty()) {
+            // Page 1 at the press, in page points from the top left.
+            QCOMPARE(sourceEditor.count(), 1);
+            QCOMPARE(sourceEditor.first().at(0).toInt(), 1);
+            const QPointF pos = sourceEditor.first().at(1).toPointF();
+            QVERIFY2(qAbs(pos.x() - 40.0) < 2.0 && qAbs(pos.y() - 62.0) < 2.0,
+                     qPrintable(QStringLiteral("%1, %2").arg(pos.x()).arg(pos.y())));
+            outcome = QStringLiteral("source editor");
         }
         QCOMPARE(outcome, expected);
-        QCOMPARE(started.count(), expected == QLatin1String("none") ? 0 : 1);
+        const bool band = expected != QLatin1String("none") && expected != QLatin1String("source editor");
+        QCOMPARE(started.count(), band ? 1 : 0);
         QCOMPARE(finished.count(), started.count());
         // Copying stays armed when the view asked for it; every other mode ends with its band.
         const RubberBandMode after = viewMode == CopyToClipboardMode ? CopyToClipboardMode : ModifiersMode;
         QCOMPARE(view.rubberBandMode(), after);
         QCOMPARE(item->rubberBandMode(), after);
+    }
+
+    // A band follows the pointer only over the page, and ends at the release wherever that is; a
+    // band released where it began ends too, as the smallest band at the press.
+    void bandGeometry_data()
+    {
+        QTest::addColumn<QList<QPointF>>("moves"); // page points after the press; the last is the release
+        QTest::addColumn<QPointF>("corner");       // where the band ends; null: at the press
+
+        QTest::newRow("dragged") << QList<QPointF>{{300.0, 665.0}} << QPointF(300.0, 665.0);
+        QTest::newRow("moved outside the page")
+            << QList<QPointF>{{300.0, 665.0}, {-30.0, 600.0}} << QPointF(300.0, 665.0);
+        QTest::newRow("released without moving") << QList<QPointF>() << QPointF();
+    }
+
+    void bandGeometry()
+    {
+        QFETCH(QList<QPointF>, moves);
+        QFETCH(QPointF, corner);
+        // The zoom that ends the band stays small.
+        viewtest::writeReaderSettings({{QStringLiteral("documentView/maximumScaleFactor"), 2.0}});
+
+        DocumentView view;
+        PageItem* item = showView(view, QStringLiteral("links.pdf"));
+        QVERIFY(item);
+        view.setRubberBandMode(ZoomToSelectionMode);
+        QSignalSpy zoomed(item, &PageItem::zoomToSelection);
+        QSignalSpy finished(item, &PageItem::rubberBandFinished);
+        const auto viewportPoint = [&view, item](const QPointF& pagePoint) {
+            return viewtest::viewportPointOf(view, item,
+                                             viewtest::letterPagePoint(pagePoint.x(), pagePoint.y()));
+        };
+        const auto itemPoint = [&view, item](const QPoint& viewportPoint) {
+            return item->mapFromScene(view.mapToScene(viewportPoint));
+        };
+
+        // The band in normalised page coordinates, taken before the zoom moves the page.
+        const QPoint press = viewportPoint(QPointF(40.0, 730.0));
+        const QPointF start = itemPoint(press);
+        const QPointF end = corner.isNull() ? start - QPointF(1.0, 1.0) : itemPoint(viewportPoint(corner));
+        const QRectF expected =
+            item->normalizedTransform().inverted().mapRect(QRectF(start, end).normalized());
+
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, press);
+        QPoint release = press;
+        for (const QPointF& move : moves) {
+            release = viewportPoint(move);
+            QVERIFY(view.viewport()->rect().contains(release));
+            QTest::mouseMove(view.viewport(), release);
+        }
+        QVERIFY2(moves.size() < 2 || !item->uncroppedBoundingRect().contains(itemPoint(release)),
+                 "the last move should leave the page");
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, release);
+
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(zoomed.count(), 1);
+        const QRectF band = zoomed.first().at(1).toRectF();
+        QVERIFY2(qAbs(band.left() - expected.left()) < 1e-6 && qAbs(band.top() - expected.top()) < 1e-6 &&
+                     qAbs(band.right() - expected.right()) < 1e-6 &&
+                     qAbs(band.bottom() - expected.bottom()) < 1e-6,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(band.left())
+                                .arg(band.top())
+                                .arg(band.width())
+                                .arg(band.height())));
+        QCOMPARE(item->rubberBandMode(), ModifiersMode);
     }
 
     // A band that asks for more than the largest scale factor gets the largest one.
@@ -348,7 +451,8 @@ private Q_SLOTS:
         QCOMPARE(outcome, expected);
     }
 
-    // Hovering names what a click does; over text the pointer becomes a text cursor.
+    // Hovering names what a click does, and the tip stays while the pointer rests on the element;
+    // over text the pointer becomes a text cursor.
     void hover_data()
     {
         QTest::addColumn<QString>("file");
@@ -381,6 +485,10 @@ private Q_SLOTS:
         DocumentView view;
         const PageItem* item = showView(view, file);
         QVERIFY(item);
+        // Qt asks only an active window for tool tips.
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const ToolTipRequests requests(view.viewport());
         const int viewCursor = int(view.viewport()->cursor().shape());
         QTest::mouseMove(view.viewport(),
                          viewtest::viewportPointOf(view, item, viewtest::letterPagePoint(600.0, 20.0)));
@@ -391,6 +499,18 @@ private Q_SLOTS:
             QTRY_COMPARE(QToolTip::text(), toolTip);
         }
         QCOMPARE(int(view.viewport()->cursor().shape()), cursor == -1 ? viewCursor : cursor);
+        if (toolTip.isEmpty()) {
+            return;
+        }
+
+        // The pointer rests: the tip outlives Qt's request for it and the moment a tip hidden by
+        // that request would be gone (a hidden tip goes 300 ms after it is told to).
+        QTRY_VERIFY(requests.count > 0);
+        bool hideDelayPassed = false;
+        QTimer::singleShot(600, &view, [&hideDelayPassed] { hideDelayPassed = true; });
+        QTRY_VERIFY(hideDelayPassed);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), toolTip);
     }
 };
 
