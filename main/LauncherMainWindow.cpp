@@ -46,6 +46,9 @@ LauncherMainWindow::LauncherMainWindow(QWidget* parent) : QMainWindow(parent)
     homeLayout->addStretch();
 
     readerPage = new PdfReaderPage(this);
+    // A page of this window, not a window of its own: the window's minimum governs, and the frame
+    // takes its title bar out of it. A larger minimum of the page's own would cut off its bottom.
+    readerPage->setMinimumSize(0, 0);
     // Every document the viewer page opens, by whatever route, is a recent file.
     readerPage->fileOpenedCallback = [](const QString& path) {
         LogLine(logInfo) << "Document opened:" << path;

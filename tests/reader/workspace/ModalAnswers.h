@@ -19,18 +19,37 @@ class ModalAnswers : public QObject
 public:
     QStringList messages;
 
+    // What a file dialog showed, and what it handed back once answered.
+    struct FileDialogSeen
+    {
+        QString title;
+        QString folder;
+        QStringList filters;
+        QStringList selected;
+    };
+
     // Picks path in a file dialog and accepts it.
     ModalAnswers& choose(const QString& path)
     {
-        return add([path](QWidget* dialog) {
+        return add([path](QWidget* dialog) { typeAndAccept(dialog, path); });
+    }
+    // Picks several files at once, typed as "a.pdf" "b.pdf", and accepts; with no paths, cancels.
+    // seen (which must outlive the answer) gets what the dialog showed and handed back.
+    ModalAnswers& chooseFiles(const QStringList& paths, FileDialogSeen* seen)
+    {
+        return add([paths, seen](QWidget* dialog) {
             auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
             QVERIFY2(fileDialog, dialog->metaObject()->className());
-            // Typed into the name field as a user does: selectFile leaves the field alone once it
-            // has the focus.
-            auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(edit);
-            edit->setText(path);
-            static_cast<QDialog*>(fileDialog)->accept(); // the file dialog checks and asks as on a click
+            seen->title = fileDialog->windowTitle();
+            seen->folder = fileDialog->directory().absolutePath();
+            seen->filters = fileDialog->nameFilters();
+            if (paths.isEmpty()) {
+                fileDialog->reject();
+                return;
+            }
+            typeAndAccept(fileDialog,
+                          QLatin1Char('"') + paths.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
+            seen->selected = fileDialog->selectedFiles();
         });
     }
     // Rejects a dialog, after look has seen it when given.
@@ -60,6 +79,18 @@ public:
 
 private:
     using Answer = std::function<void(QWidget* dialog)>;
+
+    static void typeAndAccept(QWidget* dialog, const QString& text)
+    {
+        auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY2(fileDialog, dialog->metaObject()->className());
+        // Typed into the name field as a user does: selectFile leaves the field alone once it
+        // has the focus.
+        auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(text);
+        static_cast<QDialog*>(fileDialog)->accept(); // the file dialog checks and asks as on a click
+    }
 
     ModalAnswers& add(Answer answer)
     {

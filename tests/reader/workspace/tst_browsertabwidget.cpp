@@ -4,6 +4,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QStyleOptionTab>
 
 class tst_BrowserTabWidget : public QObject
 {
@@ -38,6 +39,80 @@ private Q_SLOTS:
         const QSize hint = bar.tabSizeHint(0);
         QCOMPARE(hint.height(), 28);
         QCOMPARE(hint.width(), width);
+    }
+
+    // The square is as high as the tabs, one pixel less, right next to the last tab and centred;
+    // without tabs it keeps 5 pixels from the top left corner.
+    void addSquare_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("barHeight");
+        QTest::addColumn<QRect>("square");
+
+        QTest::newRow("no tabs") << 0 << 40 << QRect(5, 5, 30, 30);
+        QTest::newRow("no tabs, odd height") << 0 << 33 << QRect(5, 5, 23, 23);
+        QTest::newRow("one tab") << 1 << 40 << QRect(180, 6, 28, 27);
+        QTest::newRow("three tabs") << 3 << 40 << QRect(540, 6, 28, 27);
+        QTest::newRow("three tabs, odd space") << 3 << 33 << QRect(540, 2, 28, 27);
+    }
+
+    void addSquare()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, barHeight);
+        QFETCH(QRect, square);
+
+        BrowserTabBar bar;
+        // Tabs as wide as their hint, as the tab widget in document mode lays them out.
+        bar.setExpanding(false);
+        bar.setStyleSheet(
+            QStringLiteral("QTabBar::tab { height: 28px; margin: 0px; padding: 0px; border: none; }"));
+        for (int i = 0; i < tabs; ++i) {
+            bar.addTab(QStringLiteral("document %1.pdf").arg(i));
+        }
+        bar.setFixedSize(1000, barHeight);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.addButtonRect(), square);
+        if (tabs > 0) {
+            QCOMPARE(bar.tabRect(tabs - 1).right() + 1, square.left());
+        }
+
+        // A press is taken where the square was painted.
+        bar.repaint();
+        QSignalSpy requested(&bar, &BrowserTabBar::addTabRequested);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, square.topLeft());
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, square.bottomRight());
+        QCOMPARE(requested.count(), 2);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, square.bottomRight() + QPoint(1, 0));
+        QCOMPARE(requested.count(), 2);
+    }
+
+    // A long name keeps its start and its end, as the tab paints it.
+    void longNamesAreElidedInTheMiddle()
+    {
+        struct Bar : BrowserTabBar
+        {
+            using BrowserTabBar::initStyleOption;
+        };
+        // Laid out and styled as in the tab widget, whose document mode keeps tabs at their hint.
+        const BrowserTabWidget tabs;
+        QVERIFY(!tabs.tabBar()->expanding());
+        Bar bar;
+        bar.setExpanding(false);
+        bar.setStyleSheet(tabs.styleSheet());
+        const QString name = QStringLiteral("annual-report-of-the-northern-district-2023-final-version.pdf");
+        bar.addTab(name);
+        bar.resize(600, 30);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+        QStyleOptionTab option;
+        bar.initStyleOption(&option, 0);
+        QVERIFY2(option.text.size() < name.size(), qPrintable(option.text));
+        QVERIFY2(option.text.startsWith(QStringLiteral("annual")), qPrintable(option.text));
+        QVERIFY2(option.text.endsWith(QStringLiteral(".pdf")), qPrintable(option.text));
+        QVERIFY2(option.text.contains(QChar(0x2026)), qPrintable(option.text));
     }
 
     void addSquareTakesTheLeftButtonOnly()

@@ -3,6 +3,7 @@
 #include "reader/workspace/BookmarkDialog.h"
 #include "reader/workspace/BookmarkListDialog.h"
 #include "reader/workspace/BookmarkManager.h"
+#include "reader/workspace/BrowserTabBar.h"
 #include "reader/workspace/BrowserTabWidget.h"
 #include "reader/workspace/DocumentTabWidget.h"
 #include "reader/workspace/LeftPanel.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "reader/view/DocumentView.h"
+#include "reader/view/SearchModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,7 @@
 #include <memory>
 
 using tesserin::DocumentView;
+using tesserin::SearchModel;
 using workspacetest::MessageBoxCatcher;
 
 namespace {
@@ -298,6 +301,91 @@ private Q_SLOTS:
         QCOMPARE(tabs()->openFiles(), (QStringList{a, b, upper}));
     }
 
+    void openDialog_data()
+    {
+        QTest::addColumn<QString>("route");      // "button" on the empty page or the tab bar's "add square"
+        QTest::addColumn<QStringList>("chosen"); // picked in the dialog, in its order; none: cancelled
+        QTest::addColumn<QStringList>("added");  // the tabs it adds
+        QTest::addColumn<int>("messages");
+
+        const QStringList two{"sub/b.pdf", "a.pdf"};
+        QTest::newRow("two files") << "button" << two << two << 0;
+        QTest::newRow("two files, through the add square") << "add square" << two << two << 0;
+        QTest::newRow("a file that is no PDF is skipped without a word")
+            << "button" << QStringList{"a.pdf", "notes.txt", "sub/b.pdf"} << QStringList{"a.pdf", "sub/b.pdf"}
+            << 0;
+        // The tab's own report, and nothing more.
+        QTest::newRow("a PDF that cannot be loaded")
+            << "add square" << QStringList{"broken.pdf", "a.pdf"} << QStringList{"a.pdf"} << 1;
+        QTest::newRow("cancelled") << "button" << QStringList() << QStringList() << 0;
+        QTest::newRow("cancelled at the add square") << "add square" << QStringList() << QStringList() << 0;
+    }
+
+    void openDialog()
+    {
+        QFETCH(QString, route);
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, added);
+        QFETCH(int, messages);
+
+        QVERIFY(QDir().mkpath(dirPath(QStringLiteral("sub"))) &&
+                QDir().mkpath(dirPath(QStringLiteral("start"))));
+        QVERIFY(!copyFixture("pages-8.pdf", m_dir->path(), QStringLiteral("a.pdf")).isEmpty());
+        QVERIFY(
+            !copyFixture("pages-12.pdf", dirPath(QStringLiteral("sub")), QStringLiteral("b.pdf")).isEmpty());
+        QVERIFY(writeFile(dirPath(QStringLiteral("notes.txt")), "plain text"));
+        QVERIFY(writeFile(dirPath(QStringLiteral("broken.pdf")), "%PDF-1.4\nnot really a document\n"));
+        const QString start = dirPath(QStringLiteral("start"));
+        AppConfig::instance()->setLastOpenPath(start);
+
+        QStringList tabsBefore;
+        if (route == QLatin1String("add square")) {
+            openFixtures({"pages-1.pdf"});
+            tabsBefore.append(fixture("pages-1.pdf"));
+            m_opened.clear();
+        }
+
+        QStringList paths;
+        for (const QString& name : chosen) {
+            paths.append(dirPath(name));
+        }
+        ModalAnswers answers;
+        ModalAnswers::FileDialogSeen seen;
+        answers.chooseFiles(paths, &seen);
+        for (int i = 0; i < messages; ++i) {
+            answers.press(QMessageBox::Ok);
+        }
+        if (route == QLatin1String("button")) {
+            QCOMPARE(shownContent(), child<QWidget>(*m_page, "emptyPage"));
+            QTest::mouseClick(child<QPushButton>(*m_page, "btnOpenFile"), Qt::LeftButton);
+        } else {
+            BrowserTabBar* bar = tabs()->browserTabBar();
+            bar->repaint(); // presses hit the square as painted
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->addButtonRect().center());
+        }
+
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unanswered, QStringList());
+        QCOMPARE(answers.messages.size(), messages);
+        QCOMPARE(seen.title, QStringLiteral("Open PDF"));
+        QCOMPARE(seen.folder, start);
+        QCOMPARE(seen.filters, QStringList{QStringLiteral("PDF Files (*.pdf)")});
+        QCOMPARE(seen.selected, paths); // the dialog's own order
+
+        QStringList addedPaths;
+        for (const QString& name : added) {
+            addedPaths.append(dirPath(name));
+        }
+        QCOMPARE(tabs()->openFiles(), tabsBefore + addedPaths);
+        QCOMPARE(m_opened, addedPaths);
+        QCOMPARE(AppConfig::instance()->lastOpenPath(),
+                 paths.isEmpty() ? start : QFileInfo(paths.first()).absolutePath());
+        if (!addedPaths.isEmpty()) {
+            QCOMPARE(tabs()->currentIndex(), tabs()->count() - 1);
+            QCOMPARE(shownContent(), child<QWidget>(*m_page, "tabPage"));
+        }
+    }
+
     void toolbarFollowsTheTabs()
     {
         QWidget* toolbar = child<QWidget>(*m_page, "toolbarWidget");
@@ -543,17 +631,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("panel"); // what the panel shows before: "hidden", "thumbnails", "results"
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("hits");
 
         QTest::newRow("a search opens the results") << "hidden"
-                                                    << "needle" << int(LeftPanel::ResultsMode);
+                                                    << "needle" << int(LeftPanel::ResultsMode) << 4;
         QTest::newRow("a search beside the thumbnails") << "thumbnails"
-                                                        << "needle" << int(LeftPanel::ResultsMode);
+                                                        << "needle" << int(LeftPanel::ResultsMode) << 4;
+        // The blanks are part of the query: "needles" is no hit then.
+        QTest::newRow("blanks around the text are kept") << "hidden"
+                                                         << " needle " << int(LeftPanel::ResultsMode) << 3;
         QTest::newRow("blank text closes the results") << "results"
-                                                       << "   " << int(LeftPanel::HiddenMode);
+                                                       << "   " << int(LeftPanel::HiddenMode) << 0;
         QTest::newRow("blank text closes the thumbnails") << "thumbnails"
-                                                          << "" << int(LeftPanel::HiddenMode);
+                                                          << "" << int(LeftPanel::HiddenMode) << 0;
         QTest::newRow("blank text on a closed panel") << "hidden"
-                                                      << "" << int(LeftPanel::HiddenMode);
+                                                      << "" << int(LeftPanel::HiddenMode) << 0;
     }
 
     void searchBox()
@@ -561,6 +653,7 @@ private Q_SLOTS:
         QFETCH(QString, panel);
         QFETCH(QString, text);
         QFETCH(int, mode);
+        QFETCH(int, hits);
 
         openFixtures({"search.pdf"});
         auto* tab = qobject_cast<DocumentTabWidget*>(tabs()->currentWidget());
@@ -572,12 +665,14 @@ private Q_SLOTS:
             QTRY_VERIFY(view->hasSearchResults());
         }
 
+        QSignalSpy finished(view, &DocumentView::searchFinished);
         search(text);
         QCOMPARE(tab->leftPanelMode(), mode);
         QCOMPARE(button("btnView")->isChecked(), mode != int(LeftPanel::HiddenMode));
         if (mode == int(LeftPanel::ResultsMode)) {
             QCOMPARE(view->searchText(), text);
-            QTRY_VERIFY(view->hasSearchResults());
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(SearchModel::instance()->rowCount(SearchModel::instance()->indexOfView(view)), hits);
         } else {
             QVERIFY(!view->hasSearchResults());
         }
