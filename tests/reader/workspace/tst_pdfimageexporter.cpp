@@ -2,10 +2,12 @@
 
 #include "reader/core/Document.h"
 #include "reader/core/PdfDocumentFactory.h"
+#include "platform/IKSVLogConfig.h"
 #include "tests/reader/workspace/WorkspaceTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,6 +29,30 @@ QList<ImageFile> images(std::initializer_list<ImageFile> list)
 {
     return QList<ImageFile>(list);
 }
+
+// The program's log lines written while it lives, from whichever thread writes them.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        IKSVLogConfig::SetWriteObserver([this](const std::string& line) {
+            const QMutexLocker locker(&m_mutex);
+            m_lines.append(QString::fromStdString(line));
+        });
+    }
+    ~LogLines() { IKSVLogConfig::SetWriteObserver({}); }
+
+    QStringList containing(const QString& text) const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_lines.filter(text);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
 
 } // namespace
 
@@ -214,6 +240,66 @@ private Q_SLOTS:
         QCOMPARE(pngFiles(folder()).size(), 2);
         // Interpretation stops at once: the first page is the last one reported.
         QCOMPARE(record.progress.constLast(), 1);
+    }
+
+    // The exporter's own bound on files ends the job normally, and says so only when an image
+    // was left out (not when the document has exactly that many, nor at the caller's limit).
+    void stopsAtItsBoundOnFiles_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("maxImages");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<int>("lastPage"); // the last page reported
+
+        QTest::newRow("more images than the bound") << "images-many.pdf" << 5 << -1 << 5 << true << 1;
+        QTest::newRow("the caller's limit above the bound") << "images-many.pdf" << 5 << 8 << 5 << true << 1;
+        QTest::newRow("the caller's limit at the bound") << "images-many.pdf" << 5 << 5 << 5 << false << 1;
+        QTest::newRow("the caller's limit below the bound") << "images-many.pdf" << 5 << 3 << 3 << false << 1;
+        // The last image lies on page 2: the run goes on to the end to find no more.
+        QTest::newRow("exactly as many images as the bound") << "images.pdf" << 9 << -1 << 9 << false << 2;
+    }
+
+    void stopsAtItsBoundOnFiles()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, bound);
+        QFETCH(int, maxImages);
+        QFETCH(int, files);
+        QFETCH(bool, told);
+        QFETCH(int, lastPage);
+
+        const LogLines log;
+        const Record record = run(testsupport::fixturePath(fixture), folder(), maxImages,
+                                  [bound](PdfImageExporter* exporter) { exporter->setMaximumFiles(bound); });
+        verifyEnd(record, QStringLiteral("finished"));
+        QCOMPARE(record.files.size(), files);
+        QCOMPARE(pngFiles(folder()).size(), files);
+        QCOMPARE(record.events.count(QStringLiteral("limit")), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(record.events.at(record.events.size() - 2), QStringLiteral("limit"));
+        }
+        QCOMPARE(log.containing(QStringLiteral("Image extraction stopped at %1 files:").arg(files)).size(),
+                 told ? 1 : 0);
+        QCOMPARE(record.progress.constLast(), lastPage);
+    }
+
+    void logsTheImagesItSkips()
+    {
+        // Page 2 draws an image too large to hold 25 times: each is named with its page, up to a
+        // bound, and the rest only counted.
+        const LogLines log;
+        const Record record =
+            run(testsupport::fixturePath(QStringLiteral("images-huge-repeated.pdf")), folder());
+        verifyEnd(record, QStringLiteral("finished"));
+        QCOMPARE(record.files.size(), 1);
+        const QStringList skipped = log.containing(QStringLiteral("Image extraction skipped"));
+        QCOMPARE(skipped.size(), 21);
+        QCOMPARE(skipped.filter(QStringLiteral("100000 x 100000 pixels, on page 2:")).size(), 20);
+        QVERIFY2(skipped.constLast().contains(QStringLiteral("skipped 25 images too large to hold in all:")),
+                 qPrintable(skipped.constLast()));
+        QVERIFY(skipped.constLast().endsWith(QStringLiteral("images-huge-repeated.pdf")));
     }
 
     void cancelKeepsWhatWasWritten()
