@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 using workspacetest::pngFiles;
 using workspacetest::Record;
@@ -190,6 +193,13 @@ private Q_SLOTS:
             << "images.pdf" << 4 << QPoint(0, 0) << QColor(Qt::white) << 0;
         QTest::newRow("stencil sample 0 is black")
             << "images.pdf" << 4 << QPoint(4, 0) << QColor(Qt::black) << 0;
+        // Decode [1 0] paints where a sample is 0, as pdfimages writes it: rows F0 and 0F.
+        QTest::newRow("inverted stencil sample 1 is black")
+            << "images-inverted-mask.pdf" << 1 << QPoint(0, 0) << QColor(Qt::black) << 0;
+        QTest::newRow("inverted stencil sample 0 is white")
+            << "images-inverted-mask.pdf" << 1 << QPoint(4, 0) << QColor(Qt::white) << 0;
+        QTest::newRow("inverted stencil, second row")
+            << "images-inverted-mask.pdf" << 1 << QPoint(0, 1) << QColor(Qt::white) << 0;
         QTest::newRow("inline") << "images.pdf" << 5 << QPoint(1, 2) << QColor(40, 40, 40) << 0;
         QTest::newRow("soft-masked image without its mask")
             << "images.pdf" << 8 << QPoint(7, 7) << QColor(200, 40, 40) << 0;
@@ -340,6 +350,11 @@ private Q_SLOTS:
         QTest::newRow("a PNG that cannot be written") << "image-only.pdf"
                                                       << "folder at the second file"
                                                       << "Unable to save extracted image." << 1;
+        // The first file is written whole; the second outgrows a file-size limit set meanwhile,
+        // which shows only when its buffered bytes are flushed, as on a full disk.
+        QTest::newRow("a PNG whose final flush fails") << "image-only.pdf"
+                                                       << "file-size limit after the first file"
+                                                       << "Unable to save extracted image." << 1;
         QTest::newRow("encrypted") << "encrypted-aes-256.pdf" << QString() << corrupted << 0;
         QTest::newRow("not a PDF") << "malformed-garbage.pdf" << QString() << corrupted << 0;
         QTest::newRow("empty file") << "malformed-empty.pdf" << QString() << corrupted << 0;
@@ -353,19 +368,41 @@ private Q_SLOTS:
         QFETCH(int, files);
 
         QString output = folder();
+        std::function<void(PdfImageExporter*)> prepare;
+        rlimit previousLimit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
         if (obstacle == QLatin1String("file")) {
             QFile file(m_dir->filePath(QStringLiteral("plain")));
             QVERIFY(file.open(QIODevice::WriteOnly));
             output = file.fileName() + QStringLiteral("/out");
+        } else if (obstacle == QLatin1String("file-size limit after the first file")) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            prepare = [previousLimit](PdfImageExporter* exporter) {
+                // On the job's thread, before it decodes the next image.
+                QObject::connect(
+                    exporter, &IDocumentImageExporter::imageExported, exporter,
+                    [previousLimit]() {
+                        rlimit limit = previousLimit;
+                        limit.rlim_cur = 16;
+                        setrlimit(RLIMIT_FSIZE, &limit);
+                    },
+                    Qt::DirectConnection);
+            };
         } else if (!obstacle.isEmpty()) {
             QVERIFY(
                 QDir().mkpath(QDir(output).filePath(QStringLiteral("image-only_page0002_image0002.png"))));
         }
-        const Record record = run(testsupport::fixturePath(source), output);
+        const Record record = run(testsupport::fixturePath(source), output, -1, prepare);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &previousLimit), 0);
         verifyEnd(record, QStringLiteral("failed"));
         QCOMPARE(record.failure, message);
         QCOMPARE(record.files.size(), files);
-        QCOMPARE(pngFiles(output).size(), files);
+        // Nothing is left of the file that failed; those before it stay whole.
+        const QStringList written = pngFiles(output);
+        QCOMPARE(written.size(), files);
+        for (const QString& name : written) {
+            QCOMPARE(QImage(QDir(output).filePath(name)).size(), QSize(4, 4));
+        }
     }
 
     void deletingTheJobMidRunStopsIt_data()
