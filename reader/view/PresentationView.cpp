@@ -25,13 +25,6 @@ const int kPrefetchTimeout = 250;
 constexpr int kCtrl = int(Qt::ControlModifier);
 constexpr int kShift = int(Qt::ShiftModifier);
 
-// A modifier setting of 0 chooses no modifiers, so it never applies (as in the document view);
-// otherwise it applies when it equals the event's keyboard modifiers exactly.
-bool modifiersEqual(Qt::KeyboardModifiers setting, Qt::KeyboardModifiers modifiers)
-{
-    return setting != Qt::NoModifier && setting == modifiers;
-}
-
 } // namespace
 
 PresentationView::PresentationView(const QList<Model::Page*>& pages, QWidget* parent)
@@ -444,12 +437,14 @@ void PresentationView::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y() - event->angleDelta().x();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
 
-    if (modifiersEqual(settings.zoomModifiers(), modifiers)) {
+    // Exact equality, checked before the plain wheel: a setting of 0 takes the plain wheel over
+    // here (in the document view such a setting never applies).
+    if (settings.zoomModifiers() == modifiers) {
         delta <= 0 ? zoomOut() : zoomIn();
         event->accept();
         return;
     }
-    if (modifiersEqual(settings.rotateModifiers(), modifiers)) {
+    if (settings.rotateModifiers() == modifiers) {
         delta <= 0 ? rotateRight() : rotateLeft();
         event->accept();
         return;

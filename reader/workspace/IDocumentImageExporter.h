@@ -26,4 +26,7 @@ Q_SIGNALS:
     void finished();
     // Ended with an error; an empty message means it was cancelled.
     void failed(const QString& errorMessage);
+    // The job stopped at its own bound on the number of files (not a limit its caller set) with
+    // images of the document left unsaved; finished follows.
+    void fileLimitReached(int filesWritten);
 };

@@ -48,6 +48,7 @@ ImageExtractionJob::ImageExtractionJob(const QString& documentPath, const QStrin
     connect(m_dialog, &DocumentProgressDialog::cancelRequested, m_exporter, &PdfImageExporter::cancel);
     connect(m_exporter, &PdfImageExporter::progress, m_dialog, &DocumentProgressDialog::onProgress);
     connect(m_exporter, &PdfImageExporter::imageExported, this, [this]() { ++m_exportedImages; });
+    connect(m_exporter, &PdfImageExporter::fileLimitReached, this, [this]() { m_filesLeftOut = true; });
     connect(m_exporter, &PdfImageExporter::finished, this, &ImageExtractionJob::onImageExportFinished);
     connect(m_exporter, &PdfImageExporter::failed, this, &ImageExtractionJob::onImageExportFailed);
 }
@@ -77,6 +78,17 @@ void ImageExtractionJob::onImageExportFinished()
     if (m_exportedImages <= 0) {
         NativeMessageBox::show(m_page, NativeMessageBox::NoImagesToExtract);
     } else {
+        // What was saved is still the result the user asked for, so the folder opens as after a
+        // full run, but only once the box is answered: a file manager opening at the same moment
+        // would hide the reason why the folder holds fewer images than the document.
+        if (m_filesLeftOut) {
+            NativeMessageBox::warning(
+                m_page, QCoreApplication::translate("PdfReaderPage", "Extract Images"),
+                QCoreApplication::translate(
+                    "PdfReaderPage",
+                    "The document holds more than %L1 images. Only the first %L1 were saved.")
+                    .arg(m_exportedImages));
+        }
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_outputFolder));
     }
     release();

@@ -10,8 +10,10 @@ class QWidget;
 
 // The reader page's "Extract images" command for one document: it saves the document's images
 // into "<name>_images" inside a folder the user picks, shows a progress dialog that can cancel,
-// and at the end opens the folder or tells the user what happened. Each run is a job of its own
-// (its exporter, dialog and counter), so a second run can start while the first still ends.
+// and at the end opens the folder or tells the user what happened (also that the folder holds
+// only part of the images, when the exporter stopped at its bound on files). Each run is a job of
+// its own (its exporter, dialog and counter), so a second run can start while the first still
+// ends.
 // A child of the page; it deletes itself after its end. GUI thread only.
 class ImageExtractionJob : public QObject
 {
@@ -47,4 +49,6 @@ private:
     QPointer<PdfImageExporter> m_exporter;
     QPointer<DocumentProgressDialog> m_dialog;
     int m_exportedImages = 0;
+    // The exporter stopped at its bound on files with images left unsaved.
+    bool m_filesLeftOut = false;
 };

@@ -33,6 +33,9 @@ namespace {
 
 // A pattern whose cell fills with a pattern again is followed this deep.
 constexpr int kMaximumPatternDepth = 8;
+// Skipped images are logged one by one up to this many per run, then only counted: a few bytes
+// of content can draw one huge image millions of times.
+constexpr int kMaximumSkipLines = 20;
 
 QString fourDigits(int number)
 {
@@ -81,11 +84,17 @@ public:
     QString sourcePath;
     QString outputFolder;
     int maxImages = -1;
+    // The exporter's own bound on files, whatever maxImages says.
+    int fileLimit = PdfImageExporter::kMaximumFiles;
     std::atomic<int>* cancelFlag = nullptr;
     int pageCount = 0;
     int currentPage = 0;
     int imagesSaved = 0;
     QString errorMessage;
+    // An image was drawn after fileLimit files had been written: the run stops there.
+    bool imagesLeftOut = false;
+    // Images skipped because their declared size cannot be held.
+    int imagesTooLarge = 0;
 
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return false; }
@@ -95,7 +104,7 @@ public:
     bool useTilingPatternFill() override { return true; }
 
     bool limitReached() const { return maxImages >= 0 && imagesSaved >= maxImages; }
-    bool stopped() const { return cancelFlag->load() != 0 || limitReached(); }
+    bool stopped() const { return cancelFlag->load() != 0 || limitReached() || imagesLeftOut; }
 
     static bool shouldAbort(void* data)
     {
@@ -127,7 +136,7 @@ public:
     void drawImageMask(GfxState* /*state*/, Object* /*ref*/, Stream* str, int width, int height, bool invert,
                        bool /*interpolate*/, bool /*inlineImg*/) override
     {
-        if (stopped() || !str || !fits(width, height)) {
+        if (stopped() || !str || !accepts(width, height)) {
             return;
         }
         ImageStream stream(str, width, 1, 1);
@@ -154,7 +163,7 @@ public:
                    GfxImageColorMap* colorMap, bool /*interpolate*/, const int* /*maskColors*/,
                    bool /*inlineImg*/) override
     {
-        if (stopped() || !str || !colorMap || !fits(width, height)) {
+        if (stopped() || !str || !colorMap || !accepts(width, height)) {
             return;
         }
         const int components = colorMap->getNumPixelComps();
@@ -181,16 +190,33 @@ public:
     }
 
 private:
-    // An image whose declared size cannot be held is skipped (its rows would be written into
-    // a null image); a few bytes of data may declare billions of pixels.
-    static bool fits(int width, int height)
+    // Whether an image of this declared size is to be decoded and saved. One too large to hold is
+    // skipped with a log line (its rows would be written into a null image; a few bytes of data
+    // may declare billions of pixels). Once fileLimit files are written, the next image stops the
+    // run, so that the end can tell whether anything was left out.
+    bool accepts(int width, int height)
     {
-        return width > 0 && height > 0 && qint64(width) * height <= PdfImageExporter::kMaximumImagePixels;
+        if (width <= 0 || height <= 0) {
+            return false;
+        }
+        if (qint64(width) * height > PdfImageExporter::kMaximumImagePixels) {
+            if (++imagesTooLarge <= kMaximumSkipLines) {
+                LogLine(logWarning) << "Image extraction skipped an image too large to hold, " << width
+                                    << " x " << height << " pixels, on page " << currentPage << ":"
+                                    << sourcePath;
+            }
+            return false;
+        }
+        if (imagesSaved >= fileLimit) {
+            imagesLeftOut = true;
+            return false;
+        }
+        return true;
     }
 
     void saveImage(const QImage& image)
     {
-        if (image.isNull() || cancelFlag->load() != 0 || limitReached()) {
+        if (image.isNull() || stopped() || imagesSaved >= fileLimit) {
             return;
         }
         // One substitution pass: a "%2" inside the document's name stays as it is.
@@ -262,6 +288,12 @@ void PdfImageExporter::start()
     thread->start(QThread::InheritPriority);
 }
 
+void PdfImageExporter::setMaximumFiles(int files)
+{
+    Q_ASSERT(!m_started);
+    m_maximumFiles = qMax(0, files);
+}
+
 void PdfImageExporter::cancel()
 {
     m_cancelFlag.exchange(1);
@@ -308,7 +340,8 @@ void PdfImageExporter::runJob()
     device.imageSavedCallback = [this](const QString& path) { Q_EMIT imageExported(path); };
     device.sourcePath = m_sourcePath;
     device.outputFolder = m_outputFolder;
-    device.maxImages = m_maxImages < 0 ? kMaximumFiles : std::min(m_maxImages, kMaximumFiles);
+    device.maxImages = m_maxImages;
+    device.fileLimit = m_maximumFiles;
     device.cancelFlag = &m_cancelFlag;
     device.pageCount = pageCount;
 
@@ -319,13 +352,18 @@ void PdfImageExporter::runJob()
         Q_EMIT progress(page, pageCount, QStringLiteral("Page %1 / %2").arg(page).arg(pageCount));
     }
 
+    if (device.imagesTooLarge > kMaximumSkipLines) {
+        LogLine(logWarning) << "Image extraction skipped " << device.imagesTooLarge
+                            << " images too large to hold in all:" << m_sourcePath;
+    }
     if (m_cancelFlag.load() != 0) {
         Q_EMIT failed(device.errorMessage);
         return;
     }
-    if (device.limitReached() && device.maxImages != m_maxImages) {
+    if (device.imagesLeftOut) {
         LogLine(logWarning) << "Image extraction stopped at " << device.imagesSaved
-                            << " files: " << m_sourcePath;
+                            << " files:" << m_sourcePath;
+        Q_EMIT fileLimitReached(device.imagesSaved);
     }
     Q_EMIT finished();
 }

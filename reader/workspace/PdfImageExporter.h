@@ -14,7 +14,8 @@ class QThread;
 // through the whole document. The job reads the file with a Poppler document of its own, so it
 // never touches a document shown in a tab. Images are written as stored (the page's placement is
 // not applied); masks are not written on their own; an image drawn several times is written each
-// time, but a tiling pattern's cell only once per fill. An image too large to hold is skipped.
+// time, but a tiling pattern's cell only once per fill. An image too large to hold is skipped and
+// logged with its page. A job that stops at its bound on files says so with fileLimitReached.
 class PdfImageExporter : public IDocumentImageExporter
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     // Cancels a running job and waits until its thread has stopped.
     ~PdfImageExporter() override;
 
+    // Sets this job's bound on files in place of kMaximumFiles (tests make it small); before
+    // start().
+    void setMaximumFiles(int files);
+
     void start() override;
     void cancel() override;
 
@@ -40,6 +45,7 @@ private:
     QString m_sourcePath;
     QString m_outputFolder;
     int m_maxImages;
+    int m_maximumFiles = kMaximumFiles;
     QPointer<QThread> m_thread;
     std::atomic<int> m_cancelFlag{0};
     bool m_started = false;

@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -89,6 +91,35 @@ bool turnWheel(PresentationView* presentation, int delta, Qt::KeyboardModifiers 
     return event.isAccepted();
 }
 
+// The pages of a document, owned here: a presentation of its own without a document view.
+struct LoadedPages
+{
+    explicit LoadedPages(const QString& fileName)
+        : document(PdfDocumentFactory::instance()->loadDocument(fixture(fileName)))
+    {
+        for (int index = 0; document && index < document->numberOfPages(); ++index) {
+            owned.emplace_back(document->page(index));
+            pages.append(owned.back().get());
+        }
+    }
+
+    std::unique_ptr<Model::Document> document;
+    std::vector<std::unique_ptr<Model::Page>> owned;
+    QList<Model::Page*> pages;
+};
+
+// The pages (from 1) whose first tile is in the pixmap cache.
+QList<int> cachedPages(const QList<PageItem*>& items)
+{
+    QList<int> cached;
+    for (const PageItem* item : items) {
+        if (TileItem::pixmapCache().contains(item->tileItems().constFirst()->pixmapKey())) {
+            cached.append(item->index() + 1);
+        }
+    }
+    return cached;
+}
+
 } // namespace
 
 class tst_PresentationView : public QObject
@@ -121,6 +152,8 @@ private Q_SLOTS:
     void linkClicks_data();
     void linkClicks();
     void prefetch();
+    void prefetchTimer_data();
+    void prefetchTimer();
     void synchronization_data();
     void synchronization();
     void documentChangeWhileRendering_data();
@@ -508,26 +541,48 @@ void tst_PresentationView::wheel_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("rotation");
     QTest::addColumn<int>("scaleMode");
+    QTest::addColumn<QVariant>("zoomSetting"); // "documentView/zoomModifiers", unset when invalid
+    QTest::addColumn<QVariant>("rotateSetting");
 
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Qt::KeyboardModifiers ctrl(Qt::ControlModifier);
     const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
     const int fit = FitToPageSizeMode;
-    QTest::newRow("down") << 3 << -120 << none << true << 4 << int(RotateBy0) << fit;
-    QTest::newRow("up") << 3 << 120 << none << true << 2 << int(RotateBy0) << fit;
-    QTest::newRow("up on the first page") << 1 << 120 << none << false << 1 << int(RotateBy0) << fit;
-    QTest::newRow("down on the last page") << 8 << -120 << none << false << 8 << int(RotateBy0) << fit;
-    QTest::newRow("no delta") << 3 << 0 << none << false << 3 << int(RotateBy0) << fit;
-    QTest::newRow("ctrl up zooms") << 3 << 120 << ctrl << true << 3 << int(RotateBy0) << int(ScaleFactorMode);
-    QTest::newRow("ctrl down zooms") << 3 << -120 << ctrl << true << 3 << int(RotateBy0)
-                                     << int(ScaleFactorMode);
-    QTest::newRow("shift up turns left") << 3 << 120 << shift << true << 3 << int(RotateBy270) << fit;
-    QTest::newRow("shift down turns right") << 3 << -120 << shift << true << 3 << int(RotateBy90) << fit;
-    QTest::newRow("shift no delta turns right") << 3 << 0 << shift << true << 3 << int(RotateBy90) << fit;
+    const int zoomed = ScaleFactorMode;
+    const QVariant unset;
+    QTest::newRow("down") << 3 << -120 << none << true << 4 << int(RotateBy0) << fit << unset << unset;
+    QTest::newRow("up") << 3 << 120 << none << true << 2 << int(RotateBy0) << fit << unset << unset;
+    QTest::newRow("up on the first page")
+        << 1 << 120 << none << false << 1 << int(RotateBy0) << fit << unset << unset;
+    QTest::newRow("down on the last page")
+        << 8 << -120 << none << false << 8 << int(RotateBy0) << fit << unset << unset;
+    QTest::newRow("no delta") << 3 << 0 << none << false << 3 << int(RotateBy0) << fit << unset << unset;
+    QTest::newRow("ctrl up zooms") << 3 << 120 << ctrl << true << 3 << int(RotateBy0) << zoomed << unset
+                                   << unset;
+    QTest::newRow("ctrl down zooms") << 3 << -120 << ctrl << true << 3 << int(RotateBy0) << zoomed << unset
+                                     << unset;
+    QTest::newRow("shift up turns left")
+        << 3 << 120 << shift << true << 3 << int(RotateBy270) << fit << unset << unset;
+    QTest::newRow("shift down turns right")
+        << 3 << -120 << shift << true << 3 << int(RotateBy90) << fit << unset << unset;
+    QTest::newRow("shift no delta turns right")
+        << 3 << 0 << shift << true << 3 << int(RotateBy90) << fit << unset << unset;
     QTest::newRow("alt") << 3 << -120 << Qt::KeyboardModifiers(Qt::AltModifier) << false << 3
-                         << int(RotateBy0) << fit;
+                         << int(RotateBy0) << fit << unset << unset;
     QTest::newRow("ctrl+shift") << 3 << -120 << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
-                                << false << 3 << int(RotateBy0) << fit;
+                                << false << 3 << int(RotateBy0) << fit << unset << unset;
+
+    // The settings are compared exactly and in this order, before the plain wheel: a setting of
+    // 0 takes the plain wheel over, and with both at 0 zooming wins.
+    const QVariant noModifiers(0);
+    QTest::newRow("zoom 0, plain down zooms")
+        << 3 << -120 << none << true << 3 << int(RotateBy0) << zoomed << noModifiers << unset;
+    QTest::newRow("zoom 0, ctrl goes to the base class")
+        << 3 << -120 << ctrl << false << 3 << int(RotateBy0) << fit << noModifiers << unset;
+    QTest::newRow("rotate 0, plain up turns left")
+        << 3 << 120 << none << true << 3 << int(RotateBy270) << fit << unset << noModifiers;
+    QTest::newRow("both 0, plain down zooms")
+        << 3 << -120 << none << true << 3 << int(RotateBy0) << zoomed << noModifiers << noModifiers;
 }
 
 void tst_PresentationView::wheel()
@@ -539,6 +594,14 @@ void tst_PresentationView::wheel()
     QFETCH(int, page);
     QFETCH(int, rotation);
     QFETCH(int, scaleMode);
+    QFETCH(QVariant, zoomSetting);
+    QFETCH(QVariant, rotateSetting);
+    if (zoomSetting.isValid()) {
+        setReaderSetting(QStringLiteral("documentView/zoomModifiers"), zoomSetting);
+    }
+    if (rotateSetting.isValid()) {
+        setReaderSetting(QStringLiteral("documentView/rotateModifiers"), rotateSetting);
+    }
 
     DocumentView view;
     PresentationView* presentation = startPresentation(view, QStringLiteral("pages-8.pdf"), startPage);
@@ -550,7 +613,7 @@ void tst_PresentationView::wheel()
     QCOMPARE(presentation->currentPage(), page);
     QCOMPARE(int(presentation->rotation()), rotation);
     QCOMPARE(int(presentation->scaleMode()), scaleMode);
-    if (modifiers == Qt::ControlModifier) {
+    if (scaleMode == ScaleFactorMode) {
         const qreal expected = delta > 0 ? 1.1 * fitted : fitted / 1.1;
         QVERIFY(qFuzzyCompare(presentation->scaleFactor(), expected));
     }
@@ -638,42 +701,72 @@ void tst_PresentationView::prefetch()
 {
     // Small renders into an empty cache, so that no render here pushes out another.
     TileItem::pixmapCache().clear();
-    const std::unique_ptr<Model::Document> document(
-        PdfDocumentFactory::instance()->loadDocument(fixture(QStringLiteral("pages-12.pdf"))));
-    QVERIFY(document);
-    std::vector<std::unique_ptr<Model::Page>> ownedPages;
-    QList<Model::Page*> pages;
-    for (int index = 0; index < document->numberOfPages(); ++index) {
-        ownedPages.emplace_back(document->page(index));
-        pages.append(ownedPages.back().get());
-    }
+    const LoadedPages document(QStringLiteral("pages-12.pdf"));
+    QCOMPARE(document.pages.count(), 12);
 
     // Hidden, so that nothing but the prefetch renders.
-    PresentationView presentation(pages);
+    PresentationView presentation(document.pages);
     const QList<PageItem*> items = viewtest::pageItemsOf(presentation.scene());
     const auto prefetchAt = [&](int page) {
         presentation.jumpToPage(page, false);
         QVERIFY(QMetaObject::invokeMethod(&presentation, "onPrefetchTimeout"));
         viewtest::settle();
     };
-    const auto cachedPages = [&] {
-        QList<int> cached;
-        for (const PageItem* item : items) {
-            if (TileItem::pixmapCache().contains(item->tileItems().constFirst()->pixmapKey())) {
-                cached.append(item->index() + 1);
-            }
-        }
-        return cached;
-    };
 
     // Distance 4 around page 6: half of it back, all of it ahead.
     prefetchAt(6);
-    QCOMPARE(cachedPages(), (QList<int>{4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(cachedPages(items), (QList<int>{4, 5, 6, 7, 8, 9, 10}));
     // Cached pages start nothing; the range moves with the page and ends with the document.
     prefetchAt(10);
-    QCOMPARE(cachedPages(), (QList<int>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QCOMPARE(cachedPages(items), (QList<int>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
     prefetchAt(1);
-    QCOMPARE(cachedPages(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QCOMPARE(cachedPages(items), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+void tst_PresentationView::prefetchTimer_data()
+{
+    QTest::addColumn<bool>("prefetch");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void tst_PresentationView::prefetchTimer()
+{
+    QFETCH(bool, prefetch);
+    // Cached when the settings were first used, so it is changed in place.
+    Settings::DocumentView& settings = Settings::instance()->documentView();
+    const bool saved = settings.prefetch;
+    settings.prefetch = prefetch;
+    const auto restore = qScopeGuard([&] { settings.prefetch = saved; });
+
+    TileItem::pixmapCache().clear();
+    const LoadedPages document(QStringLiteral("pages-12.pdf"));
+    QCOMPARE(document.pages.count(), 12);
+    // Hidden, so that nothing but the prefetch renders.
+    PresentationView presentation(document.pages);
+    const QList<PageItem*> items = viewtest::pageItemsOf(presentation.scene());
+    const QList<QTimer*> timers = presentation.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(timers.count(), 1);
+    QTimer* timer = timers.constFirst();
+    QCOMPARE(timer->interval(), 250);
+    QVERIFY(timer->isSingleShot());
+
+    // The view prefetches around its first page once it stands.
+    QCOMPARE(timer->isActive(), prefetch);
+    QTRY_VERIFY(!timer->isActive());
+    viewtest::settle();
+    QCOMPARE(cachedPages(items), prefetch ? (QList<int>{1, 2, 3, 4, 5}) : QList<int>());
+    TileItem::pixmapCache().clear();
+
+    // A page change starts nothing at once, but the timer: its end renders the neighbours. With
+    // prefetching off nothing renders, also once the timer (if it runs) has ended.
+    presentation.jumpToPage(8, false);
+    QCOMPARE(timer->isActive() || !prefetch, true);
+    viewtest::settle();
+    QCOMPARE(cachedPages(items), QList<int>());
+    QTRY_VERIFY(!timer->isActive());
+    viewtest::settle();
+    QCOMPARE(cachedPages(items), prefetch ? (QList<int>{6, 7, 8, 9, 10, 11, 12}) : QList<int>());
 }
 
 void tst_PresentationView::synchronization_data()

@@ -10,7 +10,8 @@
 
 namespace workspacetest {
 
-// What a job told its receivers, in the order they saw it: "image", "finished" or "failed".
+// What a job told its receivers, in the order they saw it: "image", "limit" (fileLimitReached),
+// "finished" or "failed".
 struct Record
 {
     QStringList events;
@@ -32,6 +33,8 @@ inline void record(IDocumentImageExporter* exporter, QObject* context, Record* i
     });
     QObject::connect(exporter, &IDocumentImageExporter::progress, context,
                      [into](int current, int, const QString&) { into->progress.append(current); });
+    QObject::connect(exporter, &IDocumentImageExporter::fileLimitReached, context,
+                     [into]() { into->events.append(QStringLiteral("limit")); });
     QObject::connect(exporter, &IDocumentImageExporter::finished, context,
                      [into]() { into->events.append(QStringLiteral("finished")); });
     QObject::connect(exporter, &IDocumentImageExporter::failed, context, [into](const QString& message) {

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -25,6 +26,9 @@ class tst_ImageExtractionJob : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_page;
     QList<QUrl> m_opened;
+    // The message boxes of the test that runs, and how many were answered when a folder opened.
+    MessageBoxCatcher* m_boxes = nullptr;
+    QList<int> m_boxesBeforeOpening;
 
     // A job with its exporter and dialog, watched until all three are gone.
     struct Watched
@@ -48,7 +52,11 @@ class tst_ImageExtractionJob : public QObject
 
 public Q_SLOTS:
     // Stands in for the desktop's file manager.
-    void openFolder(const QUrl& url) { m_opened.append(url); }
+    void openFolder(const QUrl& url)
+    {
+        m_opened.append(url);
+        m_boxesBeforeOpening.append(m_boxes ? int(m_boxes->texts.size()) : 0);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -68,6 +76,7 @@ private Q_SLOTS:
         m_page->resize(800, 600);
         m_page->show();
         m_opened.clear();
+        m_boxesBeforeOpening.clear();
     }
 
     void cleanup() { m_page.reset(); }
@@ -87,17 +96,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("folderOpened");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("bound"); // the exporter's bound on files; 0 keeps the program's
 
         QTest::newRow("images saved: the folder opens") << "images.pdf" << false << 9 << true << ""
-                                                        << "";
+                                                        << "" << 0;
+        // What was saved is kept and shown, once the user has read why it is not everything.
+        QTest::newRow("more images than the bound: the user is told, then the folder opens")
+            << "images-many.pdf" << false << 4 << true << "Extract Images"
+            << "The document holds more than 4 images. Only the first 4 were saved." << 4;
         QTest::newRow("no images: the user is told")
             << "pages-8.pdf" << false << 0 << false << "Extract Images"
-            << "No images to extract.";
+            << "No images to extract." << 0;
         QTest::newRow("a failure: its message") << "images.pdf" << true << 0 << false << "Extract Images"
-                                                << "Unable to create output folder.";
+                                                << "Unable to create output folder." << 0;
         QTest::newRow("a document that needs a password")
             << "encrypted-rc4-128.pdf" << false << 0 << false << "Extract Images"
-            << "Unsupported file format or corrupted document.";
+            << "Unsupported file format or corrupted document." << 0;
     }
 
     void ends()
@@ -108,6 +122,7 @@ private Q_SLOTS:
         QFETCH(bool, folderOpened);
         QFETCH(QString, title);
         QFETCH(QString, message);
+        QFETCH(int, bound);
 
         QString output = m_dir->filePath(QStringLiteral("out"));
         if (outputBelowAFile) {
@@ -116,7 +131,12 @@ private Q_SLOTS:
             output += QStringLiteral("/images");
         }
         MessageBoxCatcher boxes;
+        m_boxes = &boxes;
+        const auto forget = qScopeGuard([this] { m_boxes = nullptr; });
         auto* job = new ImageExtractionJob(testsupport::fixturePath(fixture), output, m_page.get());
+        if (bound > 0) {
+            job->exporter()->setMaximumFiles(bound);
+        }
         QSignalSpy ended(job, &ImageExtractionJob::ended);
         int counted = -1;
         connect(job, &ImageExtractionJob::ended, this, [&]() { counted = job->exportedImages(); });
@@ -130,6 +150,9 @@ private Q_SLOTS:
         QCOMPARE(m_opened, folderOpened ? QList<QUrl>{QUrl::fromLocalFile(output)} : QList<QUrl>());
         QCOMPARE(boxes.titles, title.isEmpty() ? QStringList() : QStringList{title});
         QCOMPARE(boxes.texts, message.isEmpty() ? QStringList() : QStringList{message});
+        if (folderOpened) {
+            QCOMPARE(m_boxesBeforeOpening, QList<int>{int(boxes.texts.size())});
+        }
     }
 
     void cancelledJobSaysNothing()

@@ -2,15 +2,20 @@
 
 #include "reader/core/Document.h"
 #include "reader/core/PdfDocumentFactory.h"
+#include "platform/IKSVLogConfig.h"
 #include "tests/reader/workspace/WorkspaceTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 using workspacetest::pngFiles;
 using workspacetest::Record;
@@ -27,6 +32,30 @@ QList<ImageFile> images(std::initializer_list<ImageFile> list)
 {
     return QList<ImageFile>(list);
 }
+
+// The program's log lines written while it lives, from whichever thread writes them.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        IKSVLogConfig::SetWriteObserver([this](const std::string& line) {
+            const QMutexLocker locker(&m_mutex);
+            m_lines.append(QString::fromStdString(line));
+        });
+    }
+    ~LogLines() { IKSVLogConfig::SetWriteObserver({}); }
+
+    QStringList containing(const QString& text) const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_lines.filter(text);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
 
 } // namespace
 
@@ -164,6 +193,13 @@ private Q_SLOTS:
             << "images.pdf" << 4 << QPoint(0, 0) << QColor(Qt::white) << 0;
         QTest::newRow("stencil sample 0 is black")
             << "images.pdf" << 4 << QPoint(4, 0) << QColor(Qt::black) << 0;
+        // Decode [1 0] paints where a sample is 0, as pdfimages writes it: rows F0 and 0F.
+        QTest::newRow("inverted stencil sample 1 is black")
+            << "images-inverted-mask.pdf" << 1 << QPoint(0, 0) << QColor(Qt::black) << 0;
+        QTest::newRow("inverted stencil sample 0 is white")
+            << "images-inverted-mask.pdf" << 1 << QPoint(4, 0) << QColor(Qt::white) << 0;
+        QTest::newRow("inverted stencil, second row")
+            << "images-inverted-mask.pdf" << 1 << QPoint(0, 1) << QColor(Qt::white) << 0;
         QTest::newRow("inline") << "images.pdf" << 5 << QPoint(1, 2) << QColor(40, 40, 40) << 0;
         QTest::newRow("soft-masked image without its mask")
             << "images.pdf" << 8 << QPoint(7, 7) << QColor(200, 40, 40) << 0;
@@ -216,6 +252,66 @@ private Q_SLOTS:
         QCOMPARE(record.progress.constLast(), 1);
     }
 
+    // The exporter's own bound on files ends the job normally, and says so only when an image
+    // was left out (not when the document has exactly that many, nor at the caller's limit).
+    void stopsAtItsBoundOnFiles_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("maxImages");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<int>("lastPage"); // the last page reported
+
+        QTest::newRow("more images than the bound") << "images-many.pdf" << 5 << -1 << 5 << true << 1;
+        QTest::newRow("the caller's limit above the bound") << "images-many.pdf" << 5 << 8 << 5 << true << 1;
+        QTest::newRow("the caller's limit at the bound") << "images-many.pdf" << 5 << 5 << 5 << false << 1;
+        QTest::newRow("the caller's limit below the bound") << "images-many.pdf" << 5 << 3 << 3 << false << 1;
+        // The last image lies on page 2: the run goes on to the end to find no more.
+        QTest::newRow("exactly as many images as the bound") << "images.pdf" << 9 << -1 << 9 << false << 2;
+    }
+
+    void stopsAtItsBoundOnFiles()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, bound);
+        QFETCH(int, maxImages);
+        QFETCH(int, files);
+        QFETCH(bool, told);
+        QFETCH(int, lastPage);
+
+        const LogLines log;
+        const Record record = run(testsupport::fixturePath(fixture), folder(), maxImages,
+                                  [bound](PdfImageExporter* exporter) { exporter->setMaximumFiles(bound); });
+        verifyEnd(record, QStringLiteral("finished"));
+        QCOMPARE(record.files.size(), files);
+        QCOMPARE(pngFiles(folder()).size(), files);
+        QCOMPARE(record.events.count(QStringLiteral("limit")), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(record.events.at(record.events.size() - 2), QStringLiteral("limit"));
+        }
+        QCOMPARE(log.containing(QStringLiteral("Image extraction stopped at %1 files:").arg(files)).size(),
+                 told ? 1 : 0);
+        QCOMPARE(record.progress.constLast(), lastPage);
+    }
+
+    void logsTheImagesItSkips()
+    {
+        // Page 2 draws an image too large to hold 25 times: each is named with its page, up to a
+        // bound, and the rest only counted.
+        const LogLines log;
+        const Record record =
+            run(testsupport::fixturePath(QStringLiteral("images-huge-repeated.pdf")), folder());
+        verifyEnd(record, QStringLiteral("finished"));
+        QCOMPARE(record.files.size(), 1);
+        const QStringList skipped = log.containing(QStringLiteral("Image extraction skipped"));
+        QCOMPARE(skipped.size(), 21);
+        QCOMPARE(skipped.filter(QStringLiteral("100000 x 100000 pixels, on page 2:")).size(), 20);
+        QVERIFY2(skipped.constLast().contains(QStringLiteral("skipped 25 images too large to hold in all:")),
+                 qPrintable(skipped.constLast()));
+        QVERIFY(skipped.constLast().endsWith(QStringLiteral("images-huge-repeated.pdf")));
+    }
+
     void cancelKeepsWhatWasWritten()
     {
         // Cancelled from the job's own thread right after the 150th file (on page 2).
@@ -254,6 +350,11 @@ private Q_SLOTS:
         QTest::newRow("a PNG that cannot be written") << "image-only.pdf"
                                                       << "folder at the second file"
                                                       << "Unable to save extracted image." << 1;
+        // The first file is written whole; the second outgrows a file-size limit set meanwhile,
+        // which shows only when its buffered bytes are flushed, as on a full disk.
+        QTest::newRow("a PNG whose final flush fails") << "image-only.pdf"
+                                                       << "file-size limit after the first file"
+                                                       << "Unable to save extracted image." << 1;
         QTest::newRow("encrypted") << "encrypted-aes-256.pdf" << QString() << corrupted << 0;
         QTest::newRow("not a PDF") << "malformed-garbage.pdf" << QString() << corrupted << 0;
         QTest::newRow("empty file") << "malformed-empty.pdf" << QString() << corrupted << 0;
@@ -267,19 +368,41 @@ private Q_SLOTS:
         QFETCH(int, files);
 
         QString output = folder();
+        std::function<void(PdfImageExporter*)> prepare;
+        rlimit previousLimit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
         if (obstacle == QLatin1String("file")) {
             QFile file(m_dir->filePath(QStringLiteral("plain")));
             QVERIFY(file.open(QIODevice::WriteOnly));
             output = file.fileName() + QStringLiteral("/out");
+        } else if (obstacle == QLatin1String("file-size limit after the first file")) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            prepare = [previousLimit](PdfImageExporter* exporter) {
+                // On the job's thread, before it decodes the next image.
+                QObject::connect(
+                    exporter, &IDocumentImageExporter::imageExported, exporter,
+                    [previousLimit]() {
+                        rlimit limit = previousLimit;
+                        limit.rlim_cur = 16;
+                        setrlimit(RLIMIT_FSIZE, &limit);
+                    },
+                    Qt::DirectConnection);
+            };
         } else if (!obstacle.isEmpty()) {
             QVERIFY(
                 QDir().mkpath(QDir(output).filePath(QStringLiteral("image-only_page0002_image0002.png"))));
         }
-        const Record record = run(testsupport::fixturePath(source), output);
+        const Record record = run(testsupport::fixturePath(source), output, -1, prepare);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &previousLimit), 0);
         verifyEnd(record, QStringLiteral("failed"));
         QCOMPARE(record.failure, message);
         QCOMPARE(record.files.size(), files);
-        QCOMPARE(pngFiles(output).size(), files);
+        // Nothing is left of the file that failed; those before it stay whole.
+        const QStringList written = pngFiles(output);
+        QCOMPARE(written.size(), files);
+        for (const QString& name : written) {
+            QCOMPARE(QImage(QDir(output).filePath(name)).size(), QSize(4, 4));
+        }
     }
 
     void deletingTheJobMidRunStopsIt_data()
