@@ -193,7 +193,7 @@ void AppMenu::onHelpMenuTriggered(QAction* action)
         showAboutDialog(dialogParent());
         break;
     case CheckUpdatesData:
-        requestUpdateCheck(dialogParent());
+        requestUpdateCheck();
         break;
     case ShowLogData:
         QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::homePath() + ProductConstants::LOG_DIR));

@@ -185,9 +185,9 @@ void CustomWindowFrame::setupHomeButton()
 void CustomWindowFrame::connectSignals()
 {
     connect(ui->btn_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
-    // Through the close event, so the content is closed (and may keep the program open) before
-    // the event loop ends.
-    connect(ui->btn_close, &QPushButton::clicked, this, &QWidget::close);
+    // Ends the event loop at once; main's shutdown follows. A close by the window system (Alt+F4)
+    // comes through closeEvent instead.
+    connect(ui->btn_close, &QPushButton::clicked, this, &QCoreApplication::quit);
     connect(ui->btn_maximize, &QPushButton::clicked, this, &CustomWindowFrame::toggleMaximized);
     connect(MultiLanguage::instance(), &MultiLanguage::languageChanged, this, [this] {
         retranslateUi();
@@ -385,15 +385,11 @@ void CustomWindowFrame::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CustomWindowFrame::closeEvent(QCloseEvent* event)
 {
-    // A content that refuses to close keeps the window, and the program, open.
-    if (contentWidget && !contentWidget->close()) {
-        event->ignore();
-        return;
+    // The content goes first; the program then ends as its last window closes.
+    if (contentWidget) {
+        contentWidget->close();
     }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) {
-        QCoreApplication::quit();
-    }
 }
 
 QString CustomWindowFrame::droppedFile(const QMimeData* mimeData) const

@@ -21,8 +21,8 @@ class CustomWindowFrame;
 // The program's only top-level window: a frameless window hosting one content window (the
 // launcher) below a title bar of its own with the icon, the title, a home button, the application
 // menu and the minimise, maximise and close buttons. It moves by its title bar, resizes from every
-// edge, maximises on a double-click, and in launcher mode opens dropped files. Moves and resizes
-// are handed to the window system, and done here where it refuses. Created once by
+// edge, maximises on a double-click, and in launcher mode opens dropped files. Off Windows, moves
+// and resizes are handed to the window manager, and done here where it refuses. Created once by
 // showInCustomWindowFrame; it owns the content, and main keeps it until the process ends. GUI
 // thread only.
 class CustomWindowFrame : public QMainWindow

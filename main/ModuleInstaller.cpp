@@ -10,23 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
 
 constexpr int kDefaultStallTimeoutMs = 30000;
-
-// The installer fetching each module, by module id: one job per module in the whole program.
-QHash<QString, QPointer<ModuleInstaller>>& runningJobs()
-{
-    static QHash<QString, QPointer<ModuleInstaller>> jobs;
-    return jobs;
-}
 
 bool fileHasSha256(const QString& path, const QString& expectedHex)
 {
@@ -45,7 +36,6 @@ ModuleInstaller::ModuleInstaller(QObject* parent)
 
 ModuleInstaller::~ModuleInstaller()
 {
-    release();
     if (process && process->state() != QProcess::NotRunning) {
         process->disconnect(this);
         process->kill();
@@ -69,74 +59,13 @@ void ModuleInstaller::install(const LauncherModule& requested)
     }
     module = requested;
     busy = true;
-    begin();
+    Q_EMIT stateChanged(tr("Downloading %1...").arg(module.name));
+    startDownload();
 }
 
 void ModuleInstaller::setStallTimeout(int milliseconds)
 {
     stallTimeoutMs = milliseconds;
-}
-
-void ModuleInstaller::begin()
-{
-    // A second request for a module (two of its files at once, a drop or a second start during
-    // the dialog) must not download over the first one's package or run a second setup into the
-    // same folder.
-    ModuleInstaller* running = runningJobs().value(module.id);
-    if (running && running != this) {
-        join(running);
-        return;
-    }
-    runningJobs().insert(module.id, this);
-    setState(tr("Downloading %1...").arg(module.name));
-    startDownload();
-}
-
-void ModuleInstaller::join(ModuleInstaller* job)
-{
-    leader = job;
-    relays.append(connect(job, &ModuleInstaller::stateChanged, this, &ModuleInstaller::setState));
-    relays.append(
-        connect(job, &ModuleInstaller::progressChanged, this, [this](qlonglong now, qlonglong size) {
-            received = now;
-            total = size;
-            Q_EMIT progressChanged(now, size);
-        }));
-    relays.append(connect(job, &ModuleInstaller::finished, this, [this] {
-        leave();
-        busy = false;
-        Q_EMIT finished(module);
-    }));
-    relays.append(connect(job, &ModuleInstaller::failed, this, [this](const QString& message) {
-        leave();
-        busy = false;
-        Q_EMIT failed(message);
-    }));
-    // The other job was cancelled with its dialog: this request fetches the module itself, once
-    // the other installer and its setup program are gone.
-    relays.append(connect(job, &QObject::destroyed, this, [this] {
-        leave();
-        QTimer::singleShot(0, this, [this] {
-            if (busy && !leader) {
-                begin();
-            }
-        });
-    }));
-    if (!job->state.isEmpty()) {
-        setState(job->state);
-    }
-    received = job->received;
-    total = job->total;
-    Q_EMIT progressChanged(received, total);
-}
-
-void ModuleInstaller::leave()
-{
-    for (const QMetaObject::Connection& relay : std::as_const(relays)) {
-        disconnect(relay);
-    }
-    relays.clear();
-    leader = nullptr;
 }
 
 void ModuleInstaller::startDownload()
@@ -165,13 +94,7 @@ void ModuleInstaller::startDownload()
     QNetworkRequest request(address);
     request.setTransferTimeout(stallTimeoutMs);
     reply = network->get(request);
-    received = 0;
-    total = -1;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 now, qint64 size) {
-        received = now;
-        total = size;
-        Q_EMIT progressChanged(now, size);
-    });
+    connect(reply, &QNetworkReply::downloadProgress, this, &ModuleInstaller::progressChanged);
     connect(reply, &QNetworkReply::readyRead, this, &ModuleInstaller::writeReceived);
     connect(reply, &QNetworkReply::finished, this, &ModuleInstaller::onDownloadFinished);
 }
@@ -261,7 +184,7 @@ bool ModuleInstaller::verifyPackage()
 
 void ModuleInstaller::runInstaller()
 {
-    setState(tr("Installing %1...").arg(module.name));
+    Q_EMIT stateChanged(tr("Installing %1...").arg(module.name));
     const QString folder = moduleInstallDir(module);
     QDir().mkpath(folder);
 
@@ -309,9 +232,8 @@ void ModuleInstaller::succeed()
         file->deleteLater();
         file = nullptr;
     }
-    release();
     busy = false;
-    setState(tr("Installed %1.").arg(module.name));
+    Q_EMIT stateChanged(tr("Installed %1.").arg(module.name));
     Q_EMIT finished(module);
 }
 
@@ -335,21 +257,6 @@ void ModuleInstaller::fail(const QString& message)
         process->deleteLater();
         process = nullptr;
     }
-    release();
     busy = false;
     Q_EMIT failed(message);
-}
-
-void ModuleInstaller::setState(const QString& text)
-{
-    state = text;
-    Q_EMIT stateChanged(text);
-}
-
-void ModuleInstaller::release()
-{
-    auto job = runningJobs().find(module.id);
-    if (job != runningJobs().end() && (job.value() == this || job.value().isNull())) {
-        runningJobs().erase(job);
-    }
 }

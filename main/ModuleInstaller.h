@@ -2,8 +2,6 @@
 
 #include "main/LauncherModule.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -15,8 +13,7 @@ class QNetworkReply;
 
 // Downloads one module's setup package into the download cache, checks it, runs it silently into
 // the module's install folder and confirms that the module's program is there. One job at a time
-// per installer, and one per module in the whole program: an install of a module that another
-// installer is already fetching joins that job and reports its outcome as its own. GUI thread.
+// per installer; the launcher runs one installation at a time. GUI thread.
 // Destroying the installer ends its transfer and kills a running setup program; a partial package
 // then stays in the cache until the next download of the module overwrites it.
 class ModuleInstaller : public QObject
@@ -40,9 +37,6 @@ Q_SIGNALS:
     void failed(QString message);
 
 private:
-    void begin();
-    void join(ModuleInstaller* leader);
-    void leave();
     void startDownload();
     void writeReceived();
     void onDownloadFinished();
@@ -52,8 +46,6 @@ private:
     void onInstallerFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void succeed();
     void fail(const QString& message);
-    void setState(const QString& state);
-    void release();
 
     LauncherModule module;
     bool busy = false;
@@ -63,11 +55,4 @@ private:
     QPointer<QProcess> process;
 
     int stallTimeoutMs;
-    // What the dialogs of joining installers show at once.
-    QString state;
-    qlonglong received = 0;
-    qlonglong total = -1;
-    // The job this installer joined, with the connections that relay it.
-    QPointer<ModuleInstaller> leader;
-    QList<QMetaObject::Connection> relays;
 };

@@ -8,7 +8,7 @@
 class IKSVProductMeta;
 
 // What one update check found. Every text comes from outside the program (the maker's update
-// server); the receiver shows it as plain text and opens the address only when the user asks.
+// server): it is shown as plain text, and the address is opened only when the user asks.
 struct KSVUpdateReport
 {
     enum class Status
@@ -25,21 +25,24 @@ struct KSVUpdateReport
     std::string details;
 };
 
-// Stand-in for the maker's update service. It records what it is given and never goes on the
-// network: the maker's update server does not serve this system, so a check reports
+// Stand-in for the maker's update service, which shows its own user interface. It never goes on
+// the network: the maker's update server does not serve this system, so a check reports
 // Status::Unavailable unless a check source has been set (tests set one).
 class IKSVUpdatesService
 {
 public:
-    using ReportCallback = std::function<void(const KSVUpdateReport& report)>;
     using CheckSource = std::function<KSVUpdateReport()>;
 
     static std::shared_ptr<IKSVUpdatesService> Shared();
 
     void SetProductMeta(const std::shared_ptr<IKSVProductMeta>& productMeta, bool enabled);
-    // Runs one check and hands its report to onReport, which may be called on any thread (the
-    // stand-in calls it before returning). An empty onReport only counts the check.
-    void CheckForUpdates(const std::shared_ptr<void>& parameters, const ReportCallback& onReport = {});
+    // Runs one check (GUI thread). Its report is shown in a message box once control is back in
+    // the event loop, over the window that was active when the check was asked for; with none
+    // active then, over the window active when the report arrives. Nothing is shown once the
+    // asking window is gone, or with no window at all: the report is then only logged. The box
+    // shows the report as plain text, cut to a bounded length, and offers its download address,
+    // an https address only, to be opened on the user's click; the check itself opens nothing.
+    void CheckForUpdates(const std::shared_ptr<void>& parameters);
 
     std::shared_ptr<IKSVProductMeta> ProductMeta() const;
     bool Enabled() const;

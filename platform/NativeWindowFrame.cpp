@@ -18,12 +18,12 @@ int windowsBorderWidth()
 {
     return GetSystemMetrics(SM_CXPADDEDBORDER) + GetSystemMetrics(SM_CXFRAME);
 }
-#endif
-
+#else
 QWindow* windowHandleOf(QWidget* window)
 {
     return window ? window->windowHandle() : nullptr;
 }
+#endif
 
 } // namespace
 
@@ -98,12 +98,23 @@ bool handleNativeFrameMessage(QWidget* window, const QByteArray& eventType, void
 
 bool startSystemWindowMove(QWidget* window)
 {
+#ifdef Q_OS_WIN
+    // The frame moves itself on Windows, where it keeps the native frame's behaviour.
+    Q_UNUSED(window)
+    return false;
+#else
     QWindow* handle = windowHandleOf(window);
     return handle && handle->startSystemMove();
+#endif
 }
 
 bool startSystemWindowResize(QWidget* window, int edges)
 {
+#ifdef Q_OS_WIN
+    Q_UNUSED(window)
+    Q_UNUSED(edges)
+    return false;
+#else
     QWindow* handle = windowHandleOf(window);
     if (!handle || edges == 0) {
         return false;
@@ -114,4 +125,5 @@ bool startSystemWindowResize(QWidget* window, int edges)
     qtEdges.setFlag(Qt::LeftEdge, edges & ResizeEdgeLeft);
     qtEdges.setFlag(Qt::RightEdge, edges & ResizeEdgeRight);
     return handle->startSystemResize(qtEdges);
+#endif
 }

@@ -7,8 +7,9 @@ class QWidget;
 
 // What a frameless top-level window asks of the window system. On Windows the window keeps the
 // native frame's behaviour that a frameless window loses (resizing from the border, the shadow)
-// through the window style, the desktop window manager and the non-client messages; elsewhere
-// these calls do nothing and the window moves and resizes itself at the Qt level.
+// through the window style, the desktop window manager and the non-client messages, and moves and
+// resizes itself at the Qt level; elsewhere those calls do nothing and moves and resizes go to the
+// window manager where it takes them.
 
 // Gives the window the overlapped-window style and extends the system frame into the client area
 // by one pixel (none while maximised or minimised). Does nothing off Windows.
@@ -24,7 +25,8 @@ int maximizedFrameInset();
 bool handleNativeFrameMessage(QWidget* window, const QByteArray& eventType, void* message, qintptr* result);
 
 // Hands a move or a resize of the given ResizeEdge bits (with the left button held) to the window
-// system. False when it refuses, as it does without a window manager: the caller then moves or
-// resizes the window itself.
+// manager, which on Linux may not let a window place itself. False when it refuses, as it does
+// without a window manager, and always on Windows: the caller then moves or resizes the window
+// itself.
 bool startSystemWindowMove(QWidget* window);
 bool startSystemWindowResize(QWidget* window, int edges);

@@ -6,6 +6,7 @@
 #include "services/ProductConstants.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -82,13 +83,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!about);
     }
 
-    void parentFallsBackToTheActiveWindow()
+    void formIconIsTheProgramIcon()
     {
+        // The pixmap the form names, before the constructor puts the window icon in its place.
+        QFile formIcon(QStringLiteral(":/resource/logo.ico"));
+        QFile programIcon(QStringLiteral(":/img/icons/pagemoor_icon.ico"));
+        QVERIFY(formIcon.open(QIODevice::ReadOnly) && programIcon.open(QIODevice::ReadOnly));
+        QCOMPARE(formIcon.readAll(), programIcon.readAll());
+        QVERIFY(!QPixmap(QStringLiteral(":/resource/logo.ico")).isNull());
+    }
+
+    void parentIsTheActiveWindow_data()
+    {
+        QTest::addColumn<bool>("activeWindow");
+        QTest::newRow("active window") << true;
+        // Then the window system places the dialog.
+        QTest::newRow("none") << false;
+    }
+
+    void parentIsTheActiveWindow()
+    {
+        QFETCH(bool, activeWindow);
         QWidget window;
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        withAboutDialog(nullptr, [&](QDialog* dialog) { QCOMPARE(dialog->parentWidget(), &window); });
+        if (activeWindow) {
+            window.show();
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        }
+        QVERIFY(bool(QApplication::activeWindow()) == activeWindow);
+        withAboutDialog(nullptr, [&](QDialog* dialog) {
+            QCOMPARE(dialog->parentWidget(), activeWindow ? &window : nullptr);
+        });
     }
 
     void moreInfoOpensTheLocalizedPage_data()

@@ -345,6 +345,8 @@ private Q_SLOTS:
     void updateCheckOverTheMenusWindow()
     {
         MenuHost host(1);
+        QApplication::setActiveWindow(&host.window);
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
         choose(host.appMenu->menu(), {"Check for Updates"});
         QTRY_COMPARE(host.window.findChildren<QMessageBox*>().size(), 1);
         QCOMPARE(host.window.findChild<QMessageBox*>()->text(),

@@ -21,7 +21,7 @@
 
 namespace {
 
-// Stands in for the launcher window: it reports its home page and may refuse to close.
+// Stands in for the launcher window: it reports its home page and counts its close events.
 class Content : public QWidget
 {
     Q_OBJECT
@@ -29,7 +29,6 @@ class Content : public QWidget
 public:
     int homeRequests = 0;
     int closeEvents = 0;
-    bool refuseClose = false;
 
 Q_SIGNALS:
     void homePageActiveChanged(bool active);
@@ -41,7 +40,7 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         ++closeEvents;
-        event->setAccepted(!refuseClose);
+        QWidget::closeEvent(event);
     }
 };
 
@@ -473,24 +472,24 @@ private Q_SLOTS:
     void closing_data()
     {
         QTest::addColumn<bool>("byButton");
-        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<int>("contentClosesBeforeQuit");
 
-        QTest::newRow("close button") << true << false;
-        QTest::newRow("window closed") << false << false;
-        QTest::newRow("content refuses") << true << true;
+        // The button ends the event loop straight away; the window system's close (Alt+F4) closes
+        // the content first, and the program ends as its last window goes.
+        QTest::newRow("close button") << true << 0;
+        QTest::newRow("window closed") << false << 1;
     }
 
     void closing()
     {
         QFETCH(bool, byButton);
-        QFETCH(bool, refuse);
+        QFETCH(int, contentClosesBeforeQuit);
 
         Fixture f;
-        f.content->refuseClose = refuse;
         QVERIFY(f.show());
         // The event loop ends through the application's quit event.
         int quits = 0;
-        int contentClosesBeforeQuit = -1;
+        int closesBeforeQuit = -1;
         struct QuitWatch : QObject
         {
             std::function<void()> seen;
@@ -503,8 +502,9 @@ private Q_SLOTS:
             }
         } watch;
         watch.seen = [&] {
-            ++quits;
-            contentClosesBeforeQuit = f.content->closeEvents;
+            if (++quits == 1) {
+                closesBeforeQuit = f.content->closeEvents;
+            }
         };
         qApp->installEventFilter(&watch);
         QTimer::singleShot(0, qApp, [&] {
@@ -513,17 +513,16 @@ private Q_SLOTS:
             } else {
                 f.frame->close();
             }
+            // A quit that was asked for is on its way as a posted event.
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::exit(7);
         });
         QApplication::exec();
         qApp->removeEventFilter(&watch);
 
-        QCOMPARE(f.content->closeEvents, 1);
-        QCOMPARE(quits, refuse ? 0 : 1);
-        QCOMPARE(f.frame->isVisible(), refuse);
-        if (!refuse) {
-            QCOMPARE(contentClosesBeforeQuit, 1);
-        }
+        // Qt closes the windows that are left as it quits, which may ask once more.
+        QVERIFY(quits > 0);
+        QCOMPARE(closesBeforeQuit, contentClosesBeforeQuit);
     }
 
     void homeButton_data()

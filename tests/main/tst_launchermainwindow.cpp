@@ -2,6 +2,7 @@
 #include "main/LauncherMainWindow.h"
 #include "main/LauncherServices.h"
 #include "main/ModuleCatalogue.h"
+#include "main/ModuleLauncher.h"
 #include "reader/workspace/BookmarkDialog.h"
 #include "reader/workspace/BookmarkListDialog.h"
 #include "reader/workspace/BrowserTabWidget.h"
@@ -143,6 +144,16 @@ private:
         QVERIFY(testsupport::runStandInSetup(package, records->path(), moduleInstallDir(module)));
     }
 
+    // The module's program file, present but impossible to run.
+    static bool writeUnstartableProgram(const LauncherModule& module)
+    {
+        const QString program = moduleExecutablePath(module, false, moduleApplicationDir());
+        QFile file(program);
+        return QDir().mkpath(QFileInfo(program).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+               file.write("#!/nonexistent/interpreter\n") > 0 &&
+               file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     bool holdModule() const
     {
         QFile hold(records->filePath(QStringLiteral("hold")));
@@ -247,6 +258,11 @@ private Q_SLOTS:
         QTest::newRow("module installed") << "mail box.pst"
                                           << "file"
                                           << "pst" << QStringList() << false << 0 << true << true;
+        // The program is there but cannot be run: the launcher's own error is shown.
+        QTest::newRow("module cannot start")
+            << "plan.dxf"
+            << "file"
+            << "dxf, cannot start" << QStringList{"Open Failed|%1"} << false << 0 << true << false;
         // The download fails (nothing is served) and the dialog is closed: nothing is started.
         QTest::newRow("module missing")
             << "plan.dxf"
@@ -275,7 +291,11 @@ private Q_SLOTS:
         } else if (created == QLatin1String("folder")) {
             QVERIFY(QDir(files->path()).mkdir(name));
         }
-        if (!installed.isEmpty()) {
+        const bool cannotStart = installed.endsWith(QLatin1String(", cannot start"));
+        if (cannotStart) {
+            installed.chop(14);
+            QVERIFY(writeUnstartableProgram(module(installed)));
+        } else if (!installed.isEmpty()) {
             install(module(installed));
         }
         LauncherMainWindow window;
@@ -286,6 +306,12 @@ private Q_SLOTS:
         ModalAnswerer answerer;
         window.openFile(filePath(name));
 
+        if (cannotStart) {
+            ModuleLauncher launcher;
+            QVERIFY(!launcher.launch(module(installed), filePath(name)));
+            QVERIFY(!launcher.lastError().isEmpty());
+            dialogs.replaceInStrings(QStringLiteral("%1"), launcher.lastError());
+        }
         QCOMPARE(answerer.shown, dialogs);
         QCOMPARE(answerer.withoutParent, 0);
         QCOMPARE(!window.isHomePageActive(), readerPage);

@@ -30,7 +30,7 @@ private Q_SLOTS:
 
     void cleanup() { QDir(appDir.filePath(QStringLiteral("Modules"))).removeRecursively(); }
 
-    void catalogue()
+    void catalogueOrder()
     {
         QStringList ids;
         for (const LauncherModule& module : modules()) {
@@ -42,25 +42,127 @@ private Q_SLOTS:
             ids.append(module.id);
         }
         QCOMPARE(ids, QStringList({"pdf", "pst", "winmail", "djvu", "xps", "visio", "wpd", "dxf"}));
+    }
 
-        for (const LauncherModule& module : moduleCatalogue(true)) {
-            QCOMPARE(module.builtIn, module.id == QLatin1String("pdf"));
-            if (module.builtIn) {
-                QVERIFY(module.windowsDownloadUrl.isEmpty() && module.installFolderName.isEmpty());
+    void entries_data()
+    {
+        QTest::addColumn<int>("index"); // in the whole catalogue
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QStringList>("extensions");
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("macPath");     // on the download server; empty: no address
+        QTest::addColumn<QString>("windowsPath"); // likewise
+
+        QTest::newRow("pdf") << 0 << "pdf"
+                             << "PDF Vellix"
+                             << "Experience flawless reading and accurate rendering of PDF documents."
+                             << QStringList{"pdf"} << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "";
+        QTest::newRow("pst") << 1 << "pst"
+                             << "PST Vellix"
+                             << "Explore PST files to read emails, convert formats, and save attachments."
+                             << QStringList{"pst"} << "Orvane PST Vellix.app"
+                             << "PSTVellix"
+                             << "Orvane PST Vellix.exe"
+                             << "/orvane-pstvellix.zip"
+                             << "/orvane-pstvellix.exe";
+        QTest::newRow("winmail") << 2 << "winmail"
+                                 << "Winmail Vellix"
+                                 << "Extract emails and attachments seamlessly from Winmail.dat files."
+                                 << QStringList{"dat", "tnef"} << "Orvane Winmail Vellix.app"
+                                 << "WinmailVellix"
+                                 << "Orvane Winmail Vellix.exe"
+                                 << "/orvane-winmailvellix.zip"
+                                 << "/orvane-winmailvellix.exe";
+        QTest::newRow("djvu") << 3 << "djvu"
+                              << "DjVu Vellix"
+                              << "Browse DjVu files smoothly, or convert them to PDF effortlessly."
+                              << QStringList{"djvu", "djv"} << "Orvane DjVu Vellix.app"
+                              << "DjVuVellix"
+                              << "Orvane DjVu Vellix.exe"
+                              << "/orvane-djvuvellix.zip"
+                              << "/orvane-djvuvellix.exe";
+        QTest::newRow("xps") << 4 << "xps"
+                             << "XPS Vellix"
+                             << "View XPS files with original layout, or convert them to PDF easily."
+                             << QStringList{"xps", "oxps"} << "Orvane XPS Vellix.app"
+                             << "XPSVellix"
+                             << "XPSVellix.exe"
+                             << "/orvane-xpsvellix.zip"
+                             << "";
+        QTest::newRow("visio") << 5 << "visio"
+                               << "Visio Vellix"
+                               << "Inspect complex Visio diagrams and flowcharts with crystal-clear detail."
+                               << QStringList{"vsd", "vsdx", "vdx"} << "Orvane Visio Vellix.app"
+                               << "VisioVellix"
+                               << "VisioVellix.exe"
+                               << "/orvane-visiovellix.zip"
+                               << "";
+        QTest::newRow("wpd") << 6 << "wpd"
+                             << "WPD Vellix"
+                             << "Preserve original formatting and layout of WordPerfect (WPD) documents."
+                             << QStringList{"wpd", "wp",  "wp5", "wp6", "w51",
+                                            "w52", "w60", "w61", "wpt", "frm"}
+                             << "Orvane WPD Vellix.app"
+                             << "WPDVellix"
+                             << "WPDVellix.exe"
+                             << "/orvane-wpdvellix.zip"
+                             << "";
+        QTest::newRow("dxf") << 7 << "dxf"
+                             << "DXF Vellix"
+                             << "Visualize DXF and DWG files precisely to measure, markup, and export to PDF."
+                             << QStringList{"dxf"} << "Orvane DXF Vellix.app"
+                             << "DXFVellix"
+                             << "Orvane DXF Vellix.exe"
+                             << "/orvane-dxfvellix.zip"
+                             << "/orvane-dxfvellix.exe";
+    }
+
+    void entries()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QStringList, extensions);
+        QFETCH(QString, bundle);
+        QFETCH(QString, folder);
+        QFETCH(QString, program);
+        QFETCH(QString, macPath);
+        QFETCH(QString, windowsPath);
+
+        const LauncherModule module = moduleCatalogue(true).at(index);
+        QCOMPARE(module.id, id);
+        QCOMPARE(module.name, name);
+        QCOMPARE(module.description, description);
+        QCOMPARE(module.extensions, extensions);
+        QCOMPARE(module.builtIn, id == QLatin1String("pdf"));
+        QCOMPARE(module.macAppBundleName, bundle);
+        QCOMPARE(module.installFolderName, folder);
+        QCOMPARE(module.windowsExecutableName, program);
+        QCOMPARE(module.macPackageType, module.builtIn ? QString() : QStringLiteral("zip_app"));
+        QCOMPARE(module.windowsPackageType, module.builtIn ? QString() : QStringLiteral("inno"));
+
+        // Each address is the maker's https server followed by the package's path, nothing else.
+        const QList<QPair<QString, QString>> addresses = {{module.macDownloadUrl, macPath},
+                                                          {module.windowsDownloadUrl, windowsPath}};
+        for (const auto& [address, path] : addresses) {
+            if (path.isEmpty()) {
+                QCOMPARE(address, QString());
                 continue;
             }
-            // Every package address is https on the maker's server.
-            QVERIFY2(module.macDownloadUrl.startsWith(QLatin1String("https://")),
-                     qPrintable(module.macDownloadUrl));
-            QVERIFY(isAllowedPackageAddress(QUrl(module.macDownloadUrl)));
-            QCOMPARE(module.windowsDownloadUrl.isEmpty(), module.id == QLatin1String("xps") ||
-                                                              module.id == QLatin1String("visio") ||
-                                                              module.id == QLatin1String("wpd"));
-            QCOMPARE(module.windowsPackageType, QStringLiteral("inno"));
+            const QUrl url(address);
+            QCOMPARE(url.scheme(), QStringLiteral("https"));
+            QVERIFY(isAllowedPackageAddress(url));
+            QCOMPARE(address, url.adjusted(QUrl::RemovePath).toString() + path);
         }
-        const LauncherModule winmail = modules().at(2);
-        QVERIFY(winmail.windowsDownloadUrl.endsWith(QLatin1String("/orvane-winmailvellix.exe")));
-        QCOMPARE(winmail.windowsExecutableName, QStringLiteral("Orvane Winmail Vellix.exe"));
     }
 
     void moduleForFile_data()

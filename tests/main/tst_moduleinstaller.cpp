@@ -213,27 +213,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("packageType");
+        QTest::addColumn<bool>("folderAtPackagePath");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("requests");
 
         QTest::newRow("no address") << " "
-                                    << "inno"
-                                    << "PST Vellix download URL is not configured." << 0;
+                                    << "inno" << false << "PST Vellix download URL is not configured." << 0;
         QTest::newRow("no package type") << ""
-                                         << " "
-                                         << "PST Vellix package type is not configured." << 0;
-        QTest::newRow("macOS package") << ""
-                                       << "zip_app"
-                                       << "zip_app packages are only supported on macOS." << 1;
+                                         << " " << false << "PST Vellix package type is not configured." << 0;
+        QTest::newRow("package path is a folder") << ""
+                                                  << "inno" << true << "Unable to create download file." << 0;
+        QTest::newRow("macOS package")
+            << ""
+            << "zip_app" << false << "zip_app packages are only supported on macOS." << 1;
         QTest::newRow("unknown package type") << ""
-                                              << "msi"
-                                              << "Unsupported package type: msi" << 1;
+                                              << "msi" << false << "Unsupported package type: msi" << 1;
     }
 
     void refused()
     {
         QFETCH(QString, address);
         QFETCH(QString, packageType);
+        QFETCH(bool, folderAtPackagePath);
         QFETCH(QString, message);
         QFETCH(int, requests);
         LauncherModule module = serve(SetupMode::Normal);
@@ -241,12 +242,16 @@ private Q_SLOTS:
             module.windowsDownloadUrl = address;
         }
         module.windowsPackageType = packageType;
+        if (folderAtPackagePath) {
+            QVERIFY(QDir().mkpath(moduleDownloadFilePath(module)));
+        }
         ModuleInstaller installer;
         JobRecord record;
         runToEnd(installer, record, module);
         QCOMPARE(record.failures, QStringList{message});
         QCOMPARE(server.requestCount(packagePath()), requests);
         QCOMPARE(setupRuns(), 0);
+        QCOMPARE(QFileInfo(moduleDownloadFilePath(module)).isDir(), folderAtPackagePath);
     }
 
     void oneJobPerInstaller()
@@ -339,68 +344,6 @@ private Q_SLOTS:
         QCOMPARE(setupRuns(), 0);
         QVERIFY(!QFileInfo::exists(moduleDownloadFilePath(module)));
         QVERIFY(!QFileInfo(moduleDownloadFilePath(module)).isSymLink());
-    }
-
-    void twoRequestsForOneModule_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("failure"); // empty: both requests end installed
-        QTest::newRow("installs") << int(SetupMode::Normal) << QString();
-        QTest::newRow("setup fails") << int(SetupMode::ExitFailure) << "Install failed.";
-    }
-
-    void twoRequestsForOneModule()
-    {
-        // Two files of one missing format at once: one download and one setup serve both.
-        QFETCH(int, mode);
-        QFETCH(QString, failure);
-        const LauncherModule module = serve(SetupMode(mode));
-        ModuleInstaller first;
-        ModuleInstaller second;
-        JobRecord firstRecord;
-        JobRecord secondRecord;
-        firstRecord.watch(&first);
-        secondRecord.watch(&second);
-        first.install(module);
-        second.install(module);
-        QTRY_VERIFY_WITH_TIMEOUT(firstRecord.done() && secondRecord.done(), 20000);
-
-        const QStringList failures = failure.isEmpty() ? QStringList() : QStringList{failure};
-        QCOMPARE(firstRecord.failures, failures);
-        QCOMPARE(secondRecord.failures, failures);
-        QCOMPARE(secondRecord.finished, firstRecord.finished);
-        QCOMPARE(secondRecord.states, firstRecord.states);
-        QCOMPARE(secondRecord.received, firstRecord.received);
-        QCOMPARE(server.requestCount(packagePath()), 1);
-        QCOMPARE(setupRuns(), 1);
-        QCOMPARE(isModuleInstalled(module), failure.isEmpty());
-
-        // The job is over: the next request starts a new one.
-        JobRecord third;
-        runToEnd(second, third, module);
-        QCOMPARE(server.requestCount(packagePath()), 2);
-    }
-
-    void joinedRequestTakesOverACancelledJob()
-    {
-        const QByteArray body = package(SetupMode::Normal);
-        const LauncherModule module = serve({200, body, true, 100});
-        auto first = std::make_unique<ModuleInstaller>();
-        ModuleInstaller second;
-        JobRecord secondRecord;
-        secondRecord.watch(&second);
-        first->install(module);
-        QTRY_COMPARE(server.requestCount(packagePath()), 1);
-        second.install(module);
-        QCOMPARE(secondRecord.states, QStringList{"Downloading PST Vellix..."});
-
-        server.setResponse(packagePath(), {200, body, true, -1});
-        first.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(secondRecord.done(), 20000);
-        QCOMPARE(secondRecord.failures, QStringList());
-        QCOMPARE(server.requestCount(packagePath()), 2);
-        QCOMPARE(setupRuns(), 1);
-        QVERIFY(isModuleInstalled(module));
     }
 };
 

@@ -5,12 +5,51 @@
 #include "tests/support/ModuleStandIn.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
+
+namespace {
+
+// Answers the message boxes that open one after another with buttons, in this order, and records
+// each as "title|text".
+class MessageBoxAnswers : public QObject
+{
+public:
+    explicit MessageBoxAnswers(QList<QMessageBox::StandardButton> buttons) : buttons(std::move(buttons))
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || this->buttons.isEmpty()) {
+                return;
+            }
+            shown.append(box->windowTitle() + QLatin1Char('|') + box->text());
+            box->button(this->buttons.takeFirst())->click();
+        });
+        timer.start(5);
+    }
+
+    QStringList shown;
+
+private:
+    QList<QMessageBox::StandardButton> buttons;
+    QTimer timer;
+};
+
+// Replaces the folder at path with a link to a new folder at target. Removing the folder then
+// fails, for any user: its contents go, the link stays.
+bool linkFolder(const QString& path, const QString& target)
+{
+    return QDir(path).removeRecursively() && QDir().mkpath(target) &&
+           QDir().mkpath(QFileInfo(path).absolutePath()) && QFile::link(target, path);
+}
+
+} // namespace
 
 class tst_ModuleRemoval : public QObject
 {
@@ -67,8 +106,12 @@ private Q_SLOTS:
     {
         records = std::make_unique<QTemporaryDir>();
         QVERIFY(records->isValid());
-        QDir(modulesRootDir(false, appDir.path())).removeRecursively();
-        QDir(moduleDownloadCacheDir()).removeRecursively();
+        for (const QString& folder : {modulesRootDir(false, appDir.path()), moduleDownloadCacheDir()}) {
+            if (QFileInfo(folder).isSymLink()) {
+                QVERIFY(QFile::remove(folder));
+            }
+            QDir(folder).removeRecursively();
+        }
     }
 
     void removeOne_data()
@@ -123,6 +166,45 @@ private Q_SLOTS:
         QCOMPARE(uninstalled(), QStringList({moduleInstallDir(pst), moduleInstallDir(dxf)}));
         QVERIFY(!QFileInfo::exists(modulesRootDir(false, appDir.path())));
         QVERIFY(!QFileInfo::exists(moduleDownloadCacheDir()));
+    }
+
+    void removeAllFails_data()
+    {
+        QTest::addColumn<bool>("rootLinked"); // else the download cache is
+        QTest::addColumn<QString>("error");
+
+        // The download cache is then left alone.
+        QTest::newRow("modules folder") << true << "Unable to remove installed modules.";
+        QTest::newRow("download cache") << false << "Unable to remove download cache.";
+    }
+
+    void removeAllFails()
+    {
+        QFETCH(bool, rootLinked);
+        QFETCH(QString, error);
+        const QString root = modulesRootDir(false, appDir.path());
+        QVERIFY(linkFolder(rootLinked ? root : moduleDownloadCacheDir(),
+                           records->filePath(QStringLiteral("elsewhere"))));
+        install(pst, true);
+
+        QString message;
+        QVERIFY(!removeAllInstalledModules(&message));
+        QCOMPARE(message, error);
+        QCOMPARE(uninstalled(), QStringList{moduleInstallDir(pst)});
+        QVERIFY(!isModuleInstalled(pst));
+        QCOMPARE(QFileInfo::exists(moduleDownloadFilePath(pst)), rootLinked);
+        QVERIFY(rootLinked || !QFileInfo::exists(root));
+        QVERIFY(!removeAllInstalledModules(nullptr));
+
+        // The launcher window reports it after its question.
+        install(dxf, true);
+        LauncherMainWindow window;
+        MessageBoxAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+        window.removeAllModules();
+        QCOMPARE(
+            answers.shown,
+            QStringList({"Note|Remove all downloaded Pagemoor modules?\nYou can re-download them anytime.",
+                         "Remove Failed|" + error}));
     }
 
     void removeAllWithNothingThere()

@@ -90,6 +90,14 @@ private Q_SLOTS:
                                           << "Cancel";
         QTest::newRow("French again") << 2 << 2 << "Plus d'infos"
                                       << "Annuler";
+        QTest::newRow("English") << 1 << 0 << "More Info"
+                                 << "Cancel";
+        QTest::newRow("Portuguese") << 3 << 6 << "More Info"
+                                    << "Cancel";
+        QTest::newRow("Italian") << 4 << 4 << "More Info"
+                                 << "Cancel";
+        QTest::newRow("Spanish") << 6 << 5 << "More Info"
+                                 << "Cancel";
         QTest::newRow("9 is English") << 9 << 0 << "More Info"
                                       << "Cancel";
         QTest::newRow("Japanese") << 7 << 1 << "More Info"
@@ -106,6 +114,8 @@ private Q_SLOTS:
         QFETCH(QString, cancel);
 
         storeLanguage(1);
+        // No code that a language passes on.
+        IKSVLocalizationMgr::SharedLocalizationMgr()->SetLanguage(-1);
         QSignalSpy changed(MultiLanguage::instance(), &MultiLanguage::languageChanged);
         MultiLanguage::instance()->setLanguage(number);
         QCOMPARE(changed.count(), 1);

@@ -2,6 +2,8 @@
 #include "tests/support/OpenedUrls.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "platform/IKSVLogConfig.h"
+#include "platform/IKSVProductMeta.h"
 #include "platform/IKSVUpdatesService.h"
 
 #include <QMessageBox>
@@ -32,6 +34,13 @@ void reportWith(const KSVUpdateReport& report)
     IKSVUpdatesService::Shared()->SetCheckSource([report] { return report; });
 }
 
+bool activate(QWidget* window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
 } // namespace
 
 class tst_UpdateCheck : public QObject
@@ -39,6 +48,15 @@ class tst_UpdateCheck : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the program names itself and hands its metadata over at start-up.
+        QCoreApplication::setApplicationName(QStringLiteral("Orvane Pagemoor"));
+        const std::shared_ptr<IKSVProductMeta> meta = IKSVProductMeta::MallocProductMeta("pagemoor");
+        meta->SetVersion("2.0.0");
+        IKSVUpdatesService::Shared()->SetProductMeta(meta, true);
+    }
+
     void cleanup() { IKSVUpdatesService::Shared()->SetCheckSource({}); }
 
     void reportShownAsReported_data()
@@ -108,9 +126,9 @@ private Q_SLOTS:
         testsupport::OpenedUrls opened;
         reportWith({status, version.toStdString(), url.toStdString(), details.toStdString()});
         QWidget window;
-        window.show();
+        QVERIFY(activate(&window));
         const int checks = IKSVUpdatesService::Shared()->CheckCount();
-        requestUpdateCheck(&window);
+        requestUpdateCheck();
         QCOMPARE(IKSVUpdatesService::Shared()->CheckCount(), checks + 1);
 
         QTRY_VERIFY(reportBox(&window));
@@ -134,25 +152,43 @@ private Q_SLOTS:
     {
         reportWith({KSVUpdateReport::Status::Failed, std::string(500, '9'), "", std::string(100000, 'x')});
         QWidget window;
-        requestUpdateCheck(&window);
+        QVERIFY(activate(&window));
+        requestUpdateCheck();
         QTRY_VERIFY(reportBox(&window));
         const QString text = reportBox(&window)->text();
         QVERIFY2(text.size() < 2100, qPrintable(QString::number(text.size())));
         QVERIFY(text.endsWith(QChar(0x2026)));
     }
 
-    void noBoxWithoutItsWindow()
+    void noBoxWithoutAWindow_data()
     {
-        // The report arrives after the window that asked has gone: nothing is shown anywhere.
+        QTest::addColumn<bool>("askedFromAWindow");
+        // The report arrives after the window that asked has gone.
+        QTest::newRow("asking window gone") << true;
+        QTest::newRow("no window") << false;
+    }
+
+    void noBoxWithoutAWindow()
+    {
+        QFETCH(bool, askedFromAWindow);
         reportWith({KSVUpdateReport::Status::UpToDate, "2.0.0", "", ""});
+        QStringList logged;
+        IKSVLogConfig::SetWriteObserver(
+            [&logged](const std::string& line) { logged.append(QString::fromStdString(line)); });
+        const auto stopWatching = qScopeGuard([] { IKSVLogConfig::SetWriteObserver({}); });
         auto* window = new QWidget;
-        requestUpdateCheck(window);
+        if (askedFromAWindow) {
+            QVERIFY(activate(window));
+        }
+        requestUpdateCheck();
         delete window;
-        QTest::qWait(50);
+        QVERIFY(!QApplication::activeWindow());
+
+        // The report did arrive, and went only to the log.
+        QTRY_COMPARE(logged, QStringList{"Update check:up to date"});
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             QVERIFY(!qobject_cast<QMessageBox*>(widget));
         }
-        QVERIFY(!showUpdateReport(nullptr, KSVUpdateReport()));
     }
 };
 
