@@ -12,6 +12,8 @@
 #include "reader/core/Document.h"
 #include "reader/core/PdfDocumentFactory.h"
 
+#include "services/NativeMessageBox.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,16 +125,39 @@ bool waitUntilSettled(const DocumentTabWidget& tab, const bool& searchFinished, 
     return false;
 }
 
+// While it lives, every message that would open a box is kept instead, and answered with OK.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        NativeMessageBox::setHandler([this](QMessageBox::Icon, const QString&, const QString& text) {
+            if (m_firstText.isEmpty()) {
+                m_firstText = text;
+            }
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageCatcher() { NativeMessageBox::setHandler(nullptr); }
+    MessageCatcher(const MessageCatcher&) = delete;
+    MessageCatcher& operator=(const MessageCatcher&) = delete;
+
+    const QString& firstText() const { return m_firstText; }
+
+private:
+    QString m_firstText;
+};
+
 } // namespace
 
 int runResults(const QStringList& arguments)
 {
     const QStringList optionsWithValues{QStringLiteral("--word"), QStringLiteral("--width"),
-                                        QStringLiteral("--height")};
+                                        QStringLiteral("--height"), QStringLiteral("--password")};
     const QString filePath = positionalArgument(arguments, optionsWithValues);
     if (filePath.isEmpty()) {
-        return fail(
-            QStringLiteral("usage: results FILE [--word W] [--width W] [--height H] [--no-pdftotext]"));
+        return fail(QStringLiteral(
+            "usage: results FILE [--word W] [--width W] [--height H] [--no-pdftotext] [--password P]"));
     }
     const QString word = optionValue(arguments, QStringLiteral("--word"), QStringLiteral("needle"));
     bool widthOk = false;
@@ -150,15 +175,31 @@ int runResults(const QStringList& arguments)
         return fail(QStringLiteral("no temporary folder"));
     }
 
+    // A file that Poppler cannot read is an error, as for the other sub-commands.
+    if (!std::unique_ptr<tesserin::Model::Document>(
+            tesserin::PdfDocumentFactory::instance()->loadDocument(filePath))) {
+        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    }
+    // Nobody answers a dialog here: what the tab would tell its user in a message box (a locked
+    // file, no searchable text) goes into the report instead.
+    const MessageCatcher messages;
+
     // A real tab, shown on the offscreen platform, refreshing its table as it does in the window.
     DocumentTabWidget tab;
     tab.resize(width, height);
     tab.show();
-    // The tab answers a file it cannot open with a message box, which would wait for a click.
-    if (!std::unique_ptr<tesserin::Model::Document>(
-            tesserin::PdfDocumentFactory::instance()->loadDocument(filePath)) ||
-        !tab.openDocument(filePath, filePath)) {
-        return fail(QStringLiteral("cannot open %1").arg(filePath));
+    const QString password = optionValue(arguments, QStringLiteral("--password"), QString());
+    tab.documentView()->setPasswordPrompt([password](const QString&) { return password; });
+    if (!tab.openDocument(filePath, filePath)) {
+        printJson(QJsonObject{
+            {QStringLiteral("command"), QStringLiteral("results")},
+            {QStringLiteral("file"), QFileInfo(filePath).absoluteFilePath()},
+            {QStringLiteral("word"), word},
+            {QStringLiteral("pages"), 0},
+            {QStringLiteral("hits"), 0},
+            {QStringLiteral("message"), messages.firstText()},
+        });
+        return 0;
     }
     const int pages = tab.documentView()->numberOfPages();
     // The opening's own work (first renders) is not part of the search.
@@ -225,6 +266,9 @@ int runResults(const QStringList& arguments)
         {QStringLiteral("scrollSettleMs"), scrollSettleMs},
         {QStringLiteral("peakMemoryBytes"), peakMemoryBytes()},
     };
+    if (!messages.firstText().isEmpty()) {
+        result.insert(QStringLiteral("message"), messages.firstText());
+    }
     insertPdftotext(result, searchMs, toTextMs);
     printJson(result);
     return 0;

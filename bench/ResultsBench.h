@@ -4,7 +4,7 @@
 
 namespace bench {
 
-// results FILE [--word W] [--width W] [--height H] [--no-pdftotext]
+// results FILE [--word W] [--width W] [--height H] [--no-pdftotext] [--password P]
 int runResults(const QStringList& arguments);
 
 } // namespace bench

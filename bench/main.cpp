@@ -30,7 +30,8 @@ static const bench::Command kCommands[] = {
     {"search", "FILE [--word W] [--parallel] [--rebuild-ms N] [--no-texts] [--no-pdftotext] [--password P]",
      bench::runSearch},
     {"images", "FILE [--out DIR]", bench::runImages},
-    {"results", "FILE [--word W] [--width W] [--height H] [--no-pdftotext]", bench::runResults},
+    {"results", "FILE [--word W] [--width W] [--height H] [--no-pdftotext] [--password P]",
+     bench::runResults},
     {"present", "FILE [--width W] [--height H] [--pages N] [--pdftoppm-runs N]", bench::runPresent},
     {nullptr, nullptr, nullptr},
 };

@@ -2,18 +2,46 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+NativeMessageBox::Handler& messageHandler()
+{
+    static NativeMessageBox::Handler s_handler;
+    return s_handler;
+}
+
+} // namespace
+
 QMessageBox::StandardButton NativeMessageBox::information(QWidget* parent, const QString& title,
                                                           const QString& text)
 {
-    return QMessageBox::information(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok),
-                                    QMessageBox::NoButton);
+    return showBox(parent, QMessageBox::Information, title, text);
 }
 
 QMessageBox::StandardButton NativeMessageBox::warning(QWidget* parent, const QString& title,
                                                       const QString& text)
 {
-    return QMessageBox::warning(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok),
-                                QMessageBox::NoButton);
+    return showBox(parent, QMessageBox::Warning, title, text);
+}
+
+void NativeMessageBox::setHandler(Handler handler)
+{
+    messageHandler() = std::move(handler);
+}
+
+QMessageBox::StandardButton NativeMessageBox::showBox(QWidget* parent, QMessageBox::Icon icon,
+                                                      const QString& title, const QString& text)
+{
+    // A copy: the handler may replace itself while it answers.
+    if (const Handler answer = messageHandler()) {
+        return answer(icon, title, text);
+    }
+    if (icon == QMessageBox::Warning) {
+        return QMessageBox::warning(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok),
+                                    QMessageBox::NoButton);
+    }
+    return QMessageBox::information(parent, title, text, QMessageBox::StandardButtons(QMessageBox::Ok),
+                                    QMessageBox::NoButton);
 }
 
 void NativeMessageBox::show(QWidget* parent, Kind kind)
@@ -42,11 +70,6 @@ void NativeMessageBox::show(QWidget* parent, Kind kind)
     const QString translatedTitle =
         *title ? QCoreApplication::translate("NativeMessageBox", title) : QString();
     const QString translatedText = *text ? QCoreApplication::translate("NativeMessageBox", text) : QString();
-    if (kind == NoImagesToExtract) {
-        QMessageBox::information(parent, translatedTitle, translatedText,
-                                 QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
-    } else {
-        QMessageBox::warning(parent, translatedTitle, translatedText,
-                             QMessageBox::StandardButtons(QMessageBox::Ok), QMessageBox::NoButton);
-    }
+    showBox(parent, kind == NoImagesToExtract ? QMessageBox::Information : QMessageBox::Warning,
+            translatedTitle, translatedText);
 }

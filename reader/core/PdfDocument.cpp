@@ -121,6 +121,8 @@ Section convertSection(const Poppler::OutlineItem& item, int pageCount)
 // a stack of its own instead of recursion, and leaves out what lies deeper than
 // kMaximumOutlineDepth: a hostile file nests tens of thousands of levels, which overflowed the
 // stack and took Poppler (which checks every new entry against all its ancestors) quadratic time.
+// It stops at kMaximumOutlineEntries entries without asking Poppler for any further children, so
+// an outline whose entries share children costs no more than the entries it keeps.
 Outline convertOutline(const QVector<Poppler::OutlineItem>& items, int pageCount)
 {
     struct Level
@@ -131,14 +133,17 @@ Outline convertOutline(const QVector<Poppler::OutlineItem>& items, int pageCount
     };
     std::vector<Level> levels;
     levels.push_back(Level{items, 0, Outline()});
-    levels.back().outline.reserve(items.size());
+    levels.back().outline.reserve(std::min<qsizetype>(items.size(), kMaximumOutlineEntries));
 
+    int converted = 0;
     for (;;) {
         Level& level = levels.back();
-        if (level.next < level.items.size()) {
+        if (level.next < level.items.size() && converted < kMaximumOutlineEntries) {
             const Poppler::OutlineItem& item = level.items.at(level.next++);
             level.outline.append(convertSection(item, pageCount));
-            if (item.hasChildren() && levels.size() < size_t(kMaximumOutlineDepth)) {
+            ++converted;
+            if (converted < kMaximumOutlineEntries && item.hasChildren() &&
+                levels.size() < size_t(kMaximumOutlineDepth)) {
                 QVector<Poppler::OutlineItem> children = item.children();
                 levels.push_back(Level{std::move(children), 0, Outline()}); // level is invalid now
             }

@@ -18,6 +18,14 @@ using Outline = QList<Section>;
 // it goes.
 constexpr int kMaximumOutlineDepth = 64;
 
+// The most entries an outline keeps, in document order; the rest are left out. Entries may share
+// their children: two siblings that both name the same first child pass Poppler's loop checks,
+// which look only at ancestors and earlier siblings, so a file of a few kilobytes describes a tree
+// of 2^levels entries. Tables of contents of long manuals run to thousands of entries, far below
+// the cap, which bounds the conversion (Poppler parses every entry from the file: about a second
+// for the whole cap) and the memory of every model built over it.
+constexpr int kMaximumOutlineEntries = 50000;
+
 struct Section
 {
     QString title;

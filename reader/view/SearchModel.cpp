@@ -9,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace tesserin {
 
@@ -46,9 +48,7 @@ SearchModel::~SearchModel()
 {
     // The jobs call into their views: none may outlive the model that waits for them.
     for (QFutureWatcher<TextJob>* watcher : qAsConst(m_textJobs)) {
-        watcher->disconnect(this);
-        watcher->waitForFinished();
-        delete watcher->result().object;
+        stopTextJob(watcher);
         delete watcher;
     }
     m_textJobs.clear();
@@ -235,20 +235,19 @@ void SearchModel::insertResults(DocumentView* view, int page, const QList<QRectF
 
 void SearchModel::clearResults(DocumentView* view)
 {
-    // The jobs read the view's pages, which may go right after this. They are waited for rather
-    // than cancelled: a job cancelled while it runs would have its result, and the texts it
-    // allocated, dropped by the future.
+    // Called at every new search, open, refresh and view deletion: the view's jobs that have not
+    // started never do, so neither the pool nor the GUI thread (which runs a queued job it waits
+    // for) spends time on texts nobody will read.
+    bool freedJobs = false;
     for (auto it = m_textJobs.begin(); it != m_textJobs.end();) {
         if (it.key().first != view) {
             ++it;
             continue;
         }
-        QFutureWatcher<TextJob>* watcher = it.value();
-        watcher->disconnect(this);
-        watcher->waitForFinished();
-        delete watcher->result().object;
-        watcher->deleteLater();
+        stopTextJob(it.value());
+        it.value()->deleteLater();
         it = m_textJobs.erase(it);
+        freedJobs = true;
     }
     const QList<TextCacheKey> keys = m_textCache.keys();
     for (const TextCacheKey& key : keys) {
@@ -256,15 +255,20 @@ void SearchModel::clearResults(DocumentView* view)
             m_textCache.remove(key);
         }
     }
+    for (auto it = m_refusedTexts.begin(); it != m_refusedTexts.end();) {
+        it = it->first == view ? m_refusedTexts.erase(it) : std::next(it);
+    }
 
     const int row = int(m_views.indexOf(view));
-    if (row < 0) {
-        return;
+    if (row >= 0) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_views.removeAt(row);
+        delete m_results.take(view);
+        endRemoveRows();
     }
-    beginRemoveRows(QModelIndex(), row, row);
-    m_views.removeAt(row);
-    delete m_results.take(view);
-    endRemoveRows();
+    if (freedJobs) {
+        announceRefusedTexts(); // of the other views
+    }
 }
 
 void SearchModel::updateProgress(DocumentView* view)
@@ -320,7 +324,14 @@ SearchModel::SearchResult SearchModel::resultOfKey(const TextCacheKey& key)
 SearchModel::TextJob SearchModel::textJob(const TextCacheKey& key, const SearchResult& result)
 {
     const QPair<QString, QString> texts = key.first->surroundingText(result.first, result.second);
-    return TextJob{key, new TextCacheObject(texts.first, texts.second)};
+    return TextJob{key, TextCacheObject(texts.first, texts.second)};
+}
+
+void SearchModel::stopTextJob(QFutureWatcher<TextJob>* watcher)
+{
+    watcher->disconnect();
+    watcher->cancel();
+    watcher->waitForFinished();
 }
 
 const SearchModel::TextCacheObject* SearchModel::fetchSurroundingText(DocumentView* view,
@@ -330,7 +341,11 @@ const SearchModel::TextCacheObject* SearchModel::fetchSurroundingText(DocumentVi
     if (const TextCacheObject* object = m_textCache.object(key)) {
         return object;
     }
-    if (m_textJobs.size() >= maximumTextJobs || m_textJobs.contains(key)) {
+    if (m_textJobs.contains(key)) {
+        return nullptr;
+    }
+    if (m_textJobs.size() >= maximumTextJobs) {
+        m_refusedTexts.insert(key);
         return nullptr;
     }
 
@@ -347,31 +362,76 @@ void SearchModel::onFetchSurroundingTextFinished()
     if (!watcher || watcher->isCanceled()) {
         return;
     }
-    const TextJob job = watcher->result();
+    TextJob job = watcher->result();
     m_textJobs.remove(job.key);
     watcher->deleteLater();
 
-    const Results* results = m_results.value(job.key.first);
-    if (!results) {
-        delete job.object;
-        return;
+    if (m_results.contains(job.key.first)) {
+        const qsizetype cost = job.texts.first.size() + job.texts.second.size();
+        // Deletes the object when it cannot be held.
+        m_textCache.insert(job.key, new TextCacheObject(std::move(job.texts)), cost);
+        announceText(job.key);
     }
-    const qsizetype cost = job.object->first.size() + job.object->second.size();
-    m_textCache.insert(job.key, job.object, cost); // deletes the object when it cannot be held
+    announceRefusedTexts();
+}
 
-    // Only the rows of this hit changed. Announcing every row of the view made each arriving text
-    // cost every listener a walk over all hits, which grows with the square of the hits.
-    const QModelIndex parent = indexOfView(job.key.first);
-    if (!parent.isValid()) {
-        return;
+QList<int> SearchModel::rowsOfText(const TextCacheKey& key) const
+{
+    QList<int> rows;
+    const Results* results = m_results.value(key.first);
+    if (!results) {
+        return rows;
     }
-    const SearchResult hit = resultOfKey(job.key);
+    const SearchResult hit = resultOfKey(key);
     const auto begin = std::lower_bound(results->begin(), results->end(), hit.first, pageLess);
     const auto end = std::upper_bound(begin, results->end(), hit.first, lessPage);
     for (auto it = begin; it != end; ++it) {
         if (it->second == hit.second) {
-            const int row = int(it - results->begin());
-            Q_EMIT dataChanged(index(row, 0, parent), index(row, 0, parent));
+            rows.append(int(it - results->begin()));
+        }
+    }
+    return rows;
+}
+
+void SearchModel::announceText(const TextCacheKey& key)
+{
+    // Only the rows of this hit. Announcing every row of the view made each arriving text cost
+    // every listener a walk over all hits, which grows with the square of the hits.
+    const QModelIndex parent = indexOfView(key.first);
+    if (!parent.isValid()) {
+        return;
+    }
+    const QList<int> rows = rowsOfText(key);
+    for (int row : rows) {
+        Q_EMIT dataChanged(index(row, 0, parent), index(row, 0, parent));
+    }
+}
+
+void SearchModel::announceRefusedTexts()
+{
+    // Taken first: a listener that asks again at once may be refused again and land in the set.
+    const QSet<TextCacheKey> refused = std::exchange(m_refusedTexts, QSet<TextCacheKey>());
+    // One announcement per view, over the rows from its first to its last refused one, however
+    // many were refused: a listener asking many rows would otherwise hear of each at every end of
+    // a job.
+    QHash<DocumentView*, std::pair<int, int>> spans;
+    for (const TextCacheKey& key : refused) {
+        const QList<int> rows = rowsOfText(key);
+        if (rows.isEmpty()) {
+            continue;
+        }
+        const auto span = spans.find(key.first);
+        if (span == spans.end()) {
+            spans.insert(key.first, std::make_pair(rows.first(), rows.last()));
+        } else {
+            span->first = qMin(span->first, rows.first());
+            span->second = qMax(span->second, rows.last());
+        }
+    }
+    for (auto it = spans.cbegin(); it != spans.cend(); ++it) {
+        const QModelIndex parent = indexOfView(it.key());
+        if (parent.isValid()) {
+            Q_EMIT dataChanged(index(it->first, 0, parent), index(it->second, 0, parent));
         }
     }
 }

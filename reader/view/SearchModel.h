@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QRectF>
+#include <QSet>
 #include <QThreadPool>
 
 #include <utility>
@@ -49,10 +50,11 @@ public:
     using TextCacheKey = std::pair<DocumentView*, QByteArray>;
     // The matched text and the surrounding text.
     using TextCacheObject = std::pair<QString, QString>;
+    // Carried by value: a job cancelled while it runs has its result dropped, and nothing with it.
     struct TextJob
     {
         TextCacheKey key;
-        TextCacheObject* object = nullptr; // handed to the cache by the GUI thread
+        TextCacheObject texts;
     };
 
     // Text jobs in flight at most.
@@ -89,9 +91,10 @@ public:
                                      int currentPage, FindDirection direction) const;
 
     // The cached texts of the hit, or null while they are being fetched (or while too many jobs
-    // run); the caller asks again when dataChanged announces the hit's row. Asking for the text
-    // roles through data() fetches: a result list asks only for the rows it shows, and reads the
-    // others with cachedText.
+    // run); the caller asks again when dataChanged announces the hit's row, which it does once the
+    // texts are in, or, for a request refused for want of a free job, once a job has ended. Asking
+    // for the text roles through data() fetches: a result list asks only for the rows it shows,
+    // and reads the others with cachedText.
     const TextCacheObject* fetchSurroundingText(DocumentView* view, const SearchResult& result) const;
     // The hit row's MatchedTextRole or SurroundingTextRole text when it is in the cache, else an
     // empty string; never starts a job.
@@ -109,6 +112,16 @@ private:
     // The hit of a hit row, or null for any other index.
     const SearchResult* resultOfIndex(const QModelIndex& index) const;
     static TextJob textJob(const TextCacheKey& key, const SearchResult& result);
+    // Cancels the job, so that it never starts when it is still queued, and waits for it when it
+    // runs: it reads its view, which may go right after this.
+    static void stopTextJob(QFutureWatcher<TextJob>* watcher);
+    // The rows of the hit that key names (hits of one page may repeat a rectangle), in order.
+    QList<int> rowsOfText(const TextCacheKey& key) const;
+    // dataChanged for the rows of the hit that key names, when its view still has them.
+    void announceText(const TextCacheKey& key);
+    // dataChanged for the rows whose requests were refused at the job limit, now that a job has
+    // ended; they ask again.
+    void announceRefusedTexts();
 
     using Results = QList<SearchResult>;
 
@@ -118,6 +131,8 @@ private:
     // Fetching is a cache fill, not a change of the model: const callers may start jobs.
     mutable QCache<TextCacheKey, TextCacheObject> m_textCache;
     mutable QHash<TextCacheKey, QFutureWatcher<TextJob>*> m_textJobs;
+    // Requests refused at the job limit since the last announcement; no larger than the rows asked.
+    mutable QSet<TextCacheKey> m_refusedTexts;
     // The jobs wait for their document while its search holds it. On the global pool they would
     // hold threads that the renders and the GUI thread's own painting wait for.
     mutable QThreadPool m_textJobPool;

@@ -98,6 +98,32 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("results"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
             << QStringList{QStringLiteral("error")} << QVariantMap();
+        // The tab's message boxes would wait for a click: their texts go into the report.
+        QTest::newRow("results, no searchable text")
+            << QStringList{QStringLiteral("results"),
+                           testsupport::fixturePath(QStringLiteral("image-only.pdf")),
+                           QStringLiteral("--no-pdftotext")}
+            << QStringList{QStringLiteral("searchMs"), QStringLiteral("settleMs")}
+            << QVariantMap{{QStringLiteral("pages"), 3},
+                           {QStringLiteral("hits"), 0},
+                           {QStringLiteral("message"),
+                            QStringLiteral("This document does not contain searchable text.")}};
+        QTest::newRow("results, locked, no password")
+            << QStringList{QStringLiteral("results"),
+                           testsupport::fixturePath(QStringLiteral("encrypted-aes-256.pdf"))}
+            << QStringList()
+            << QVariantMap{{QStringLiteral("hits"), 0},
+                           {QStringLiteral("message"), QStringLiteral("Unable to open the document.")}};
+        QTest::newRow("results, locked, with its password")
+            << QStringList{QStringLiteral("results"),
+                           testsupport::fixturePath(QStringLiteral("encrypted-aes-256.pdf")),
+                           QStringLiteral("--word"),
+                           QStringLiteral("page"),
+                           QStringLiteral("--password"),
+                           QStringLiteral("user"),
+                           QStringLiteral("--no-pdftotext")}
+            << QStringList{QStringLiteral("searchMs")}
+            << QVariantMap{{QStringLiteral("pages"), 2}, {QStringLiteral("hits"), 2}};
         QTest::newRow("search, locked, with its password")
             << QStringList{QStringLiteral("search"),
                            testsupport::fixturePath(QStringLiteral("encrypted-aes-256.pdf")),
@@ -165,7 +191,9 @@ private Q_SLOTS:
 
         QProcess bench;
         bench.start(testsupport::binaryDir() + QStringLiteral("/pagemoor-bench"), arguments);
-        QVERIFY(bench.waitForFinished(300000));
+        // Below Qt Test's own limit of five minutes, so that a sub-command that hangs (in a dialog
+        // nobody answers, say) fails here with its row named.
+        QVERIFY(bench.waitForFinished(240000));
         QVERIFY2(!QFileInfo::exists(testsupport::readerStore()->fileName()),
                  "the user's reader settings were written");
         const QByteArray output = bench.readAllStandardOutput();
@@ -176,7 +204,11 @@ private Q_SLOTS:
             QVERIFY2(object.contains(key), qPrintable(key));
         }
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            QCOMPARE(object.value(it.key()).toVariant().toInt(), it.value().toInt());
+            if (it.value().typeId() == QMetaType::QString) {
+                QCOMPARE(object.value(it.key()).toString(), it.value().toString());
+            } else {
+                QCOMPARE(object.value(it.key()).toVariant().toInt(), it.value().toInt());
+            }
         }
         const int pngDir = arguments.indexOf(QStringLiteral("--png-dir"));
         if (pngDir >= 0) {

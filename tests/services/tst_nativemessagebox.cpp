@@ -2,6 +2,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTranslator>
 
@@ -128,6 +129,41 @@ private Q_SLOTS:
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(shown, QStringLiteral("Datei existiert nicht."));
         QCOMPARE(plain, QStringLiteral("File does not exist."));
+    }
+
+    // For callers without a user: no box opens, the handler gets every message and answers it.
+    void handlerTakesEveryMessage()
+    {
+        QList<SeenBox> taken;
+        NativeMessageBox::setHandler(
+            [&taken](QMessageBox::Icon icon, const QString& title, const QString& text) {
+                taken.append({title, text, icon, 0});
+                return QMessageBox::Cancel;
+            });
+        const auto resetHandler = qScopeGuard([] { NativeMessageBox::setHandler(nullptr); });
+        // A box that opens all the same is closed, so that the test fails instead of waiting.
+        QStringList opened;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &closer, [&opened] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                opened.append(box->text());
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        closer.start(10);
+
+        QCOMPARE(
+            NativeMessageBox::information(nullptr, QStringLiteral("Search"), QStringLiteral("No match.")),
+            QMessageBox::Cancel);
+        NativeMessageBox::show(nullptr, NativeMessageBox::OpenFailed);
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(taken.size(), 2);
+        QCOMPARE(taken.at(0).title, QStringLiteral("Search"));
+        QCOMPARE(taken.at(0).text, QStringLiteral("No match."));
+        QCOMPARE(int(taken.at(0).icon), int(QMessageBox::Information));
+        QCOMPARE(taken.at(1).title, QStringLiteral("Open Failed"));
+        QCOMPARE(taken.at(1).text, QStringLiteral("Unable to open the document."));
+        QCOMPARE(int(taken.at(1).icon), int(QMessageBox::Warning));
     }
 };
 

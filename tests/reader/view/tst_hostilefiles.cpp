@@ -7,6 +7,7 @@
 #include "reader/core/Section.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QProcess>
 
 using tesserin::DocumentView;
@@ -15,19 +16,31 @@ using tesserin::TileItem;
 
 namespace {
 
-// The deepest level of the model's tree, walked without recursion.
-int depthOf(const QAbstractItemModel* model)
+struct TreeSize
 {
-    int deepest = 0;
+    int depth = 0;
+    int entries = 0;
+};
+
+// The deepest level and the number of entries of the model's tree, walked without recursion.
+// Every entry's parent must lead back to where the walk came from.
+TreeSize sizeOf(const QAbstractItemModel* model)
+{
+    TreeSize size;
     QList<QPair<QModelIndex, int>> pending{qMakePair(QModelIndex(), 0)};
     while (!pending.isEmpty()) {
         const auto [index, depth] = pending.takeLast();
-        deepest = qMax(deepest, depth);
+        size.depth = qMax(size.depth, depth);
         for (int row = 0; row < model->rowCount(index); ++row) {
-            pending.append(qMakePair(model->index(row, 0, index), depth + 1));
+            const QModelIndex child = model->index(row, 0, index);
+            if (model->parent(child) != index) {
+                return TreeSize{-1, -1};
+            }
+            pending.append(qMakePair(child, depth + 1));
+            ++size.entries;
         }
     }
-    return deepest;
+    return size;
 }
 
 // The tiles a paint of the item shows: its one tile, or with tiling those in view.
@@ -95,29 +108,35 @@ private Q_SLOTS:
     void openAndRender_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("pages");        // 0: the open fails
-        QTest::addColumn<int>("outlineDepth"); // of the outline model, one for a page list
+        QTest::addColumn<int>("pages");          // 0: the open fails
+        QTest::addColumn<int>("outlineDepth");   // of the outline model, one for a page list
+        QTest::addColumn<int>("outlineEntries"); // of the outline model: the pages for a page list
         QTest::addColumn<QList<bool>>("renders");
 
         const auto fixture = [](const char* name) { return testsupport::fixturePath(QLatin1String(name)); };
         const int cut = tesserin::Model::kMaximumOutlineDepth;
         QTest::newRow("outline a thousand levels deep")
-            << fixture("hostile-outline-deep.pdf") << 1 << cut << QList<bool>{true};
-        QTest::newRow("outline fifty thousand levels deep") << m_deepOutline << 1 << cut << QList<bool>{true};
+            << fixture("hostile-outline-deep.pdf") << 1 << cut << cut << QList<bool>{true};
+        QTest::newRow("outline fifty thousand levels deep")
+            << m_deepOutline << 1 << cut << cut << QList<bool>{true};
+        // Two entries a level, both with the same children, forty levels: 2^41 - 2 entries.
+        QTest::newRow("outline entries sharing their children")
+            << fixture("hostile-outline-shared.pdf") << 1 << 40 << tesserin::Model::kMaximumOutlineEntries
+            << QList<bool>{true};
         QTest::newRow("page boxes of billions of points")
-            << fixture("hostile-mediabox-huge.pdf") << 3 << 1 << QList<bool>{false, false, true};
+            << fixture("hostile-mediabox-huge.pdf") << 3 << 1 << 3 << QList<bool>{false, false, true};
         QTest::newRow("page of 14,400 points")
-            << fixture("hostile-page-14400.pdf") << 1 << 1 << QList<bool>{true};
+            << fixture("hostile-page-14400.pdf") << 1 << 1 << 1 << QList<bool>{true};
         QTest::newRow("page tree with a loop")
-            << fixture("malformed-page-loop.pdf") << 2 << 1 << QList<bool>{true, true};
+            << fixture("malformed-page-loop.pdf") << 2 << 1 << 2 << QList<bool>{true, true};
         QTest::newRow("cross references off by 7 bytes")
-            << fixture("malformed-xref.pdf") << 2 << 1 << QList<bool>{true, true};
+            << fixture("malformed-xref.pdf") << 2 << 1 << 2 << QList<bool>{true, true};
         QTest::newRow("page tree that holds itself")
-            << fixture("malformed-self-kid.pdf") << 0 << 0 << QList<bool>();
+            << fixture("malformed-self-kid.pdf") << 0 << 0 << 0 << QList<bool>();
         QTest::newRow("page count without pages")
-            << fixture("malformed-count-lie.pdf") << 0 << 0 << QList<bool>();
-        QTest::newRow("cut in half") << fixture("malformed-truncated.pdf") << 0 << 0 << QList<bool>();
-        QTest::newRow("random bytes") << fixture("malformed-garbage.pdf") << 0 << 0 << QList<bool>();
+            << fixture("malformed-count-lie.pdf") << 0 << 0 << 0 << QList<bool>();
+        QTest::newRow("cut in half") << fixture("malformed-truncated.pdf") << 0 << 0 << 0 << QList<bool>();
+        QTest::newRow("random bytes") << fixture("malformed-garbage.pdf") << 0 << 0 << 0 << QList<bool>();
     }
 
     void openAndRender()
@@ -125,6 +144,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, pages);
         QFETCH(int, outlineDepth);
+        QFETCH(int, outlineEntries);
         QFETCH(QList<bool>, renders);
 
         DocumentView view;
@@ -135,7 +155,11 @@ private Q_SLOTS:
         }
         QVERIFY(view.open(file));
         QCOMPARE(view.numberOfPages(), pages);
-        QCOMPARE(depthOf(view.outlineModel()), outlineDepth);
+        const QAbstractItemModelTester tester(view.outlineModel(),
+                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const TreeSize outline = sizeOf(view.outlineModel());
+        QCOMPARE(outline.depth, outlineDepth);
+        QCOMPARE(outline.entries, outlineEntries);
 
         view.setContinuousMode(true);
         view.show();

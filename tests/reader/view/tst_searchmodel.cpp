@@ -1,10 +1,19 @@
 #include "reader/view/SearchModel.h"
 #include "reader/view/DocumentView.h"
+#include "reader/view/PageItem.h"
+#include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "reader/core/Page.h"
+#include "reader/core/TextBoxCache.h"
+
 #include <QAbstractItemModelTester>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -228,6 +237,39 @@ private Q_SLOTS:
         QTRY_COMPARE(model->numberOfTextJobs(), 0);
     }
 
+    // A reader that, as an item view does, reads a row when it shows it and again when dataChanged
+    // names it gets every text, also those first refused at the job limit.
+    void refusedRowsAreAnnouncedOnceAJobEnds()
+    {
+        SearchModel* model = SearchModel::instance();
+        DocumentView* view = fakeView(1);
+        const int count = SearchModel::maximumTextJobs + 5;
+        model->insertResults(view, 1, textHits(count));
+        const QModelIndex row = model->indexOfView(view);
+
+        QSet<int> filled;
+        const auto read = [&](int hit) {
+            if (!model->index(hit, 0, row).data(SearchModel::MatchedTextRole).toString().isEmpty()) {
+                filled.insert(hit);
+            }
+        };
+        QObject reader;
+        connect(model, &QAbstractItemModel::dataChanged, &reader,
+                [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    if (topLeft.parent() == row) {
+                        for (int hit = topLeft.row(); hit <= bottomRight.row(); ++hit) {
+                            read(hit);
+                        }
+                    }
+                });
+        for (int hit = 0; hit < count; ++hit) {
+            read(hit);
+        }
+        QCOMPARE(model->numberOfTextJobs(), SearchModel::maximumTextJobs);
+        QTRY_COMPARE_WITH_TIMEOUT(filled.size(), count, 30000);
+        QTRY_COMPARE(model->numberOfTextJobs(), 0);
+    }
+
     // A text that arrives announces its own row only; reading the cache starts nothing.
     void arrivingTextAnnouncesItsRow()
     {
@@ -307,6 +349,61 @@ private Q_SLOTS:
         QVERIFY(!model->fetchSurroundingText(view, SearchModel::SearchResult(1, textHits(1).first())));
         QCOMPARE(model->numberOfTextJobs(), 1);
         QVERIFY(model->fetchSurroundingText(other, SearchModel::SearchResult(1, textHits(1).first())));
+    }
+
+    // Clearing happens at every new search, open and refresh: the view's jobs that have not started
+    // are dropped, not run, neither on the pool nor on the GUI thread, which runs a queued job it
+    // waits for.
+    void clearingDropsQueuedTextJobs()
+    {
+        SearchModel* model = SearchModel::instance();
+        // Views of their own, so that no page of theirs has its text read yet.
+        DocumentView busy;
+        DocumentView view;
+        QVERIFY(busy.open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        QVERIFY(view.open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        const tesserin::Model::Page* busyPage = viewtest::pageItemsOf(busy.scene()).at(1)->page();
+        const tesserin::Model::Page* page = viewtest::pageItemsOf(view.scene()).at(1)->page();
+
+        // Another thread holds the busy document's lock, as a long render does: the jobs for its
+        // page take every thread of the text jobs and wait there, so the view's jobs queue.
+        auto* lock = static_cast<QMutex*>(const_cast<void*>(busyPage->lockKey()));
+        QSemaphore locked;
+        QSemaphore release;
+        std::unique_ptr<QThread> holder(QThread::create([&] {
+            lock->lock();
+            locked.release();
+            release.acquire();
+            lock->unlock();
+        }));
+        holder->start();
+        // However the test ends: the views wait for their jobs, which wait for the lock.
+        auto unlockAtEnd = qScopeGuard([&] {
+            release.release();
+            holder->wait();
+        });
+        QVERIFY(locked.tryAcquire(1, 10000));
+        const auto ask = [model](DocumentView* owner, int hits) {
+            model->insertResults(owner, 2, textHits(hits));
+            for (int hit = 0; hit < hits; ++hit) {
+                model->index(hit, 0, model->indexOfView(owner)).data(SearchModel::MatchedTextRole);
+            }
+        };
+        ask(&busy, SearchModel::textJobThreads);
+        ask(&view, 5);
+        QCOMPARE(model->numberOfTextJobs(), SearchModel::textJobThreads + 5);
+
+        model->clearResults(&view);
+        QCOMPARE(model->numberOfTextJobs(), SearchModel::textJobThreads);
+        unlockAtEnd.dismiss();
+        release.release();
+        QVERIFY(holder->wait(10000));
+        QTRY_COMPARE(model->numberOfTextJobs(), 0);
+
+        tesserin::TextBoxList boxes;
+        QVERIFY(tesserin::TextBoxCache::instance()->lookUp(busyPage, &boxes)); // those jobs ran
+        QVERIFY2(!tesserin::TextBoxCache::instance()->lookUp(page, &boxes), "a cleared job ran");
+        model->clearResults(&busy);
     }
 };
 
