@@ -147,6 +147,20 @@ private Q_SLOTS:
                                                 {QStringLiteral("pages"), 3},
                                                 {QStringLiteral("turns"), 2},
                                                 {QStringLiteral("prefetchedReadyAtPress"), 2}};
+        // Its render fails at once; waiting for its pixmap would only run into the time-out.
+        QTest::newRow("present, page that cannot be rendered")
+            << QStringList{QStringLiteral("present"),
+                           testsupport::fixturePath(QStringLiteral("hostile-mediabox-huge.pdf")),
+                           QStringLiteral("--pages"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--width"),
+                           QStringLiteral("400"),
+                           QStringLiteral("--height"),
+                           QStringLiteral("300"),
+                           QStringLiteral("--pdftoppm-runs"),
+                           QStringLiteral("0")}
+            << QStringList{QStringLiteral("error")}
+            << QVariantMap{{QStringLiteral("error"), QStringLiteral("a page could not be rendered")}};
         QTest::newRow("present, unreadable file")
             << QStringList{QStringLiteral("present"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}
@@ -176,7 +190,11 @@ private Q_SLOTS:
             QVERIFY2(object.contains(key), qPrintable(key));
         }
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            QCOMPARE(object.value(it.key()).toVariant().toInt(), it.value().toInt());
+            if (it.value().typeId() == QMetaType::QString) {
+                QCOMPARE(object.value(it.key()).toString(), it.value().toString());
+            } else {
+                QCOMPARE(object.value(it.key()).toVariant().toInt(), it.value().toInt());
+            }
         }
         const int pngDir = arguments.indexOf(QStringLiteral("--png-dir"));
         if (pngDir >= 0) {
