@@ -53,15 +53,35 @@ bool hasFullPixmap(const PageItem* item)
     return true;
 }
 
+// A tile of the item whose render failed: the page will never be complete.
+bool hasFailedTile(const PageItem* item)
+{
+    if (item == nullptr) {
+        return false;
+    }
+    for (const TileItem* tile : item->tileItems()) {
+        if (tile->renderFailed()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const double kTurnTimedOut = -1.0;
+const double kTurnFailed = -2.0;
+
 // Runs the event loop until the current page has its full pixmap, then paints it: milliseconds
-// since timer started, or -1 on a timeout.
+// since timer started, kTurnFailed as soon as a render of the page failed, or kTurnTimedOut.
 double waitForFullPage(PresentationView& presentation, const QElapsedTimer& timer)
 {
     QTimer heartbeat;
     heartbeat.start(50);
     while (!hasFullPixmap(currentItem(presentation))) {
+        if (hasFailedTile(currentItem(presentation))) {
+            return kTurnFailed;
+        }
         if (timer.elapsed() > kTurnTimeoutMs) {
-            return -1.0;
+            return kTurnTimedOut;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -88,6 +108,15 @@ struct TurnFigures
     QList<double> turnMs;
     int readyAtPress = 0; // turns whose page was cached before its key press
     bool timedOut = false;
+    bool renderFailed = false;
+
+    // Records the outcome of one wait; false when the turns end there.
+    bool record(double ms)
+    {
+        timedOut = ms == kTurnTimedOut;
+        renderFailed = ms == kTurnFailed;
+        return !timedOut && !renderFailed;
+    }
 };
 
 // Shows a presentation of pages, waits for its first page, then turns count pages with Space.
@@ -105,8 +134,7 @@ TurnFigures turnPages(const QList<tesserin::Model::Page*>& pages, const QSize& s
     QElapsedTimer timer;
     timer.start();
     presentation.show();
-    if (waitForFullPage(presentation, timer) < 0.0) {
-        figures.timedOut = true;
+    if (!figures.record(waitForFullPage(presentation, timer))) {
         return figures;
     }
     if (resolution != nullptr) {
@@ -127,8 +155,7 @@ TurnFigures turnPages(const QList<tesserin::Model::Page*>& pages, const QSize& s
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
         QCoreApplication::sendEvent(&presentation, &press);
         const double ms = waitForFullPage(presentation, timer);
-        if (ms < 0.0) {
-            figures.timedOut = true;
+        if (!figures.record(ms)) {
             break;
         }
         figures.turnMs.append(ms);
@@ -184,7 +211,13 @@ int runPresent(const QStringList& arguments)
 
     qreal resolution = 0.0;
     const TurnFigures cold = turnPages(pages, size, count, false, &resolution);
+    if (cold.renderFailed) {
+        return fail(QStringLiteral("a page could not be rendered"));
+    }
     const TurnFigures prefetched = turnPages(pages, size, count, true, nullptr);
+    if (prefetched.renderFailed) {
+        return fail(QStringLiteral("a page could not be rendered"));
+    }
     if (cold.timedOut || prefetched.timedOut) {
         return fail(QStringLiteral("a page got no pixmap within two minutes"));
     }

@@ -11,8 +11,34 @@
 #include "platform/TerminationSignal.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+// How long the end of the program waits for the jobs of the global pool once every tab is gone.
+const int kPoolDrainMs = 1000;
+
+// The application object waits for every job of the global pool when it goes. The tabs have
+// cancelled their renders, and Poppler stops a cancelled render between its drawing operations;
+// but a page that it draws in one long operation (a single image of billions of pixels) would hold
+// the exit for as long as it renders. Past a short wait the process ends here instead, once the
+// settings are written, without the destructors that would wait for it.
+void exitUnlessPoolDrains(int exitCode)
+{
+    if (QThreadPool::globalInstance()->waitForDone(kPoolDrainMs)) {
+        return;
+    }
+    // Settings with unsaved changes write them when their update request is handled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,10 +60,12 @@ int main(int argc, char** argv)
     startSingleInstanceServer(&application, launcher.get(), services);
     // The frame takes the launcher window over as its child and deletes it; main owns the frame
     // alone, so the window has exactly one owner on every path.
-    const std::unique_ptr<CustomWindowFrame> frame = showInCustomWindowFrame(launcher.release(), services);
+    std::unique_ptr<CustomWindowFrame> frame = showInCustomWindowFrame(launcher.release(), services);
     LogLine(logInfo) << "Program startup: home page shown.";
 
     const int exitCode = QApplication::exec();
     shutdownAppEnvironment();
+    frame.reset();
+    exitUnlessPoolDrains(exitCode);
     return exitCode;
 }

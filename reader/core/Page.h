@@ -3,12 +3,16 @@
 #include "reader/core/Character.h"
 #include "reader/core/Global.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QColor;
 
@@ -34,6 +38,16 @@ public:
     // part of that image in render pixels, a null rectangle the whole page. Null on failure.
     virtual QImage render(qreal horizontalResolution = 72.0, qreal verticalResolution = 72.0,
                           Rotation rotation = RotateBy0, const QRect& boundingRect = QRect()) const = 0;
+    // As render, but shouldAbort is asked on the rendering thread between drawing operations; once
+    // it answers true the render stops early and its image is incomplete, so the caller drops it.
+    // How often it is asked depends on the page: a single huge image may not ask at all.
+    virtual QImage renderUnlessAborted(qreal horizontalResolution, qreal verticalResolution,
+                                       Rotation rotation, const QRect& boundingRect,
+                                       const std::function<bool()>& shouldAbort) const
+    {
+        Q_UNUSED(shouldAbort);
+        return render(horizontalResolution, verticalResolution, rotation, boundingRect);
+    }
 
     virtual QString label() const = 0;
 
@@ -43,6 +57,16 @@ public:
     virtual QString text(const QRectF& rect) const = 0;
     virtual QString cachedText(const QRectF& rect) const = 0;
     virtual QList<Character> characters() const = 0;
+    // characters(), unless the document stays busy (a render holds it) until deadline, or reading
+    // the page is not done by then, or shouldAbort answers true while it is read: then nothing.
+    // For callers that must not wait for other work on the document, the GUI thread first.
+    virtual std::optional<QList<Character>> tryCharacters(QDeadlineTimer deadline,
+                                                          const std::function<bool()>& shouldAbort = {}) const
+    {
+        Q_UNUSED(deadline);
+        Q_UNUSED(shouldAbort);
+        return characters();
+    }
 
     virtual QList<QRectF> search(const QString& text, bool matchCase, bool wholeWords) const = 0;
 

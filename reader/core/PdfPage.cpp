@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QVariant>
 
 #include <poppler-annotation.h>
 #include <poppler-form.h>
@@ -68,6 +69,38 @@ Link* convertLink(const Poppler::Link& popplerLink)
     }
 }
 
+// Poppler asks this between drawing operations of a render or a text extraction; it remembers
+// whether it answered yes, since the result of a stopped run is incomplete.
+struct AbortCheck
+{
+    std::function<bool()> shouldAbort;
+    bool aborted = false;
+
+    QVariant payload() { return QVariant::fromValue(quintptr(this)); }
+    static bool ask(const QVariant& payload)
+    {
+        auto* check = reinterpret_cast<AbortCheck*>(payload.value<quintptr>());
+        if (!check->aborted && check->shouldAbort && check->shouldAbort()) {
+            check->aborted = true;
+        }
+        return check->aborted;
+    }
+};
+
+// Called with the document mutex held.
+TextBoxList readTextBoxes(const Poppler::Page& page, AbortCheck* abortCheck)
+{
+    std::vector<std::unique_ptr<Poppler::TextBox>> popplerBoxes =
+        abortCheck ? page.textList(Poppler::Page::Rotate0, &AbortCheck::ask, abortCheck->payload())
+                   : page.textList(Poppler::Page::Rotate0);
+    TextBoxList textBoxes;
+    textBoxes.reserve(qsizetype(popplerBoxes.size()));
+    for (std::unique_ptr<Poppler::TextBox>& box : popplerBoxes) {
+        textBoxes.append(QSharedPointer<Poppler::TextBox>(box.release()));
+    }
+    return textBoxes;
+}
+
 // The page's text boxes, from the cache or from Poppler. The cache mutex and the document mutex are
 // taken one after the other, never together.
 TextBoxList textBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& page)
@@ -80,17 +113,58 @@ TextBoxList textBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& 
 
     {
         QMutexLocker locker(mutex);
-        std::vector<std::unique_ptr<Poppler::TextBox>> popplerBoxes = page.textList(Poppler::Page::Rotate0);
-        textBoxes.reserve(qsizetype(popplerBoxes.size()));
-        for (std::unique_ptr<Poppler::TextBox>& box : popplerBoxes) {
-            textBoxes.append(QSharedPointer<Poppler::TextBox>(box.release()));
-        }
+        textBoxes = readTextBoxes(page, nullptr);
     }
 
     if (cache) {
         cache->insert(key, textBoxes);
     }
     return textBoxes;
+}
+
+// As textBoxesOf, but gives up once the deadline passes or shouldAbort answers true, whether it
+// still waits for the document or Poppler is reading the page; an incomplete list is not cached.
+std::optional<TextBoxList> tryTextBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& page,
+                                          QDeadlineTimer deadline, const std::function<bool()>& shouldAbort)
+{
+    TextBoxCache* cache = TextBoxCache::instance();
+    TextBoxList textBoxes;
+    if (cache && cache->lookUp(key, &textBoxes)) {
+        return textBoxes;
+    }
+
+    AbortCheck abortCheck{
+        [&deadline, &shouldAbort] { return deadline.hasExpired() || (shouldAbort && shouldAbort()); }};
+    if (deadline.isForever()) {
+        mutex->lock();
+    } else if (!mutex->tryLock(int(qMax<qint64>(0, deadline.remainingTime())))) {
+        return std::nullopt;
+    }
+    textBoxes = readTextBoxes(page, &abortCheck);
+    mutex->unlock();
+    if (abortCheck.aborted) {
+        return std::nullopt;
+    }
+
+    if (cache) {
+        cache->insert(key, textBoxes);
+    }
+    return textBoxes;
+}
+
+QList<Character> charactersOf(const TextBoxList& textBoxes)
+{
+    QList<Character> characters;
+    for (const QSharedPointer<Poppler::TextBox>& box : textBoxes) {
+        const QString boxText = box->text();
+        for (int i = 0; i < boxText.length(); ++i) {
+            characters.append(Character{QString(boxText.at(i)), box->charBoundingBox(i), true});
+        }
+        if (box->hasSpaceAfter()) {
+            characters.append(Character{QStringLiteral(" "), QRectF(), false});
+        }
+    }
+    return characters;
 }
 
 } // namespace
@@ -115,6 +189,12 @@ QSizeF PdfPage::size() const
 QImage PdfPage::render(qreal horizontalResolution, qreal verticalResolution, Rotation rotation,
                        const QRect& boundingRect) const
 {
+    return renderUnlessAborted(horizontalResolution, verticalResolution, rotation, boundingRect, {});
+}
+
+QImage PdfPage::renderUnlessAborted(qreal horizontalResolution, qreal verticalResolution, Rotation rotation,
+                                    const QRect& boundingRect, const std::function<bool()>& shouldAbort) const
+{
     int x = -1, y = -1, width = -1, height = -1;
     if (!boundingRect.isNull()) {
         x = boundingRect.x();
@@ -124,8 +204,17 @@ QImage PdfPage::render(qreal horizontalResolution, qreal verticalResolution, Rot
     }
 
     QMutexLocker locker(m_mutex);
-    return m_page->renderToImage(horizontalResolution, verticalResolution, x, y, width, height,
-                                 popplerRotation(rotation));
+    if (!shouldAbort) {
+        return m_page->renderToImage(horizontalResolution, verticalResolution, x, y, width, height,
+                                     popplerRotation(rotation));
+    }
+    // Splash asks between drawing operations, so a cancelled render of a page of millions of
+    // operations lets the document go at once instead of holding it to the end.
+    AbortCheck abortCheck{shouldAbort};
+    QImage image = m_page->renderToImage(horizontalResolution, verticalResolution, x, y, width, height,
+                                         popplerRotation(rotation), nullptr, nullptr, &AbortCheck::ask,
+                                         abortCheck.payload());
+    return abortCheck.aborted ? QImage() : image;
 }
 
 QString PdfPage::label() const
@@ -179,19 +268,18 @@ QString PdfPage::cachedText(const QRectF& rect) const
 
 QList<Character> PdfPage::characters() const
 {
-    const TextBoxList textBoxes = textBoxesOf(this, m_mutex, *m_page);
+    return charactersOf(textBoxesOf(this, m_mutex, *m_page));
+}
 
-    QList<Character> characters;
-    for (const QSharedPointer<Poppler::TextBox>& box : textBoxes) {
-        const QString boxText = box->text();
-        for (int i = 0; i < boxText.length(); ++i) {
-            characters.append(Character{QString(boxText.at(i)), box->charBoundingBox(i), true});
-        }
-        if (box->hasSpaceAfter()) {
-            characters.append(Character{QStringLiteral(" "), QRectF(), false});
-        }
+std::optional<QList<Character>> PdfPage::tryCharacters(QDeadlineTimer deadline,
+                                                       const std::function<bool()>& shouldAbort) const
+{
+    const std::optional<TextBoxList> textBoxes =
+        tryTextBoxesOf(this, m_mutex, *m_page, deadline, shouldAbort);
+    if (!textBoxes) {
+        return std::nullopt;
     }
-    return characters;
+    return charactersOf(*textBoxes);
 }
 
 QList<QRectF> PdfPage::search(const QString& text, bool matchCase, bool wholeWords) const

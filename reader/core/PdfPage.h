@@ -25,11 +25,16 @@ public:
     QSizeF size() const override;
     QImage render(qreal horizontalResolution, qreal verticalResolution, Rotation rotation,
                   const QRect& boundingRect) const override;
+    QImage renderUnlessAborted(qreal horizontalResolution, qreal verticalResolution, Rotation rotation,
+                               const QRect& boundingRect,
+                               const std::function<bool()>& shouldAbort) const override;
     QString label() const override;
     QList<Link*> links() const override;
     QString text(const QRectF& rect) const override;
     QString cachedText(const QRectF& rect) const override;
     QList<Character> characters() const override;
+    std::optional<QList<Character>>
+    tryCharacters(QDeadlineTimer deadline, const std::function<bool()>& shouldAbort = {}) const override;
     QList<QRectF> search(const QString& text, bool matchCase, bool wholeWords) const override;
 
     QList<Annotation*> annotations() const override;

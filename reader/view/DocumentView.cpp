@@ -10,6 +10,7 @@
 #include "reader/view/PresentationView.h"
 #include "reader/view/PropertiesModel.h"
 #include "reader/view/RenderParameters.h"
+#include "reader/view/RenderTask.h"
 #include "reader/view/SearchModel.h"
 #include "reader/view/SearchTask.h"
 #include "reader/view/ThumbnailItem.h"
@@ -58,6 +59,9 @@ namespace {
 Settings* s_settings = nullptr;
 ShortcutHandler* s_shortcutHandler = nullptr;
 SearchModel* s_searchModel = nullptr;
+
+// How long deleting the pages' items waits for a render that goes on after being cancelled.
+const int kRenderEndWaitMs = 250;
 
 // The items of a document join their scene only once they all exist: every event round of a long
 // load would otherwise let the scene walk all the items it has so far, which is quadratic in the
@@ -195,7 +199,10 @@ DocumentView::~DocumentView()
 {
     // The search reads the pages and the render tasks of the items render them: both end before
     // the pages go, and so does the presentation with its own items.
-    closePresentation();
+    {
+        const RenderTask::WaitLimit limit{QDeadlineTimer(kRenderEndWaitMs)};
+        closePresentation();
+    }
     searchTask->cancel();
     searchTask->wait();
     s_searchModel->clearResults(this);
@@ -205,13 +212,35 @@ DocumentView::~DocumentView()
 
 void DocumentView::deleteDocument()
 {
-    qDeleteAll(pageItems);
-    pageItems.clear();
-    qDeleteAll(m_thumbnailItems);
-    m_thumbnailItems.clear();
-    qDeleteAll(pages);
-    pages.clear();
-    document.reset();
+    {
+        // A cancelled render stops within Poppler's next drawing operations. One that Poppler
+        // does not stop (a page drawing a single huge image) is left to end on its own after a
+        // short wait, so that closing a tab or quitting never waits for it.
+        const RenderTask::WaitLimit limit{QDeadlineTimer(kRenderEndWaitMs)};
+        qDeleteAll(pageItems);
+        pageItems.clear();
+        qDeleteAll(m_thumbnailItems);
+        m_thumbnailItems.clear();
+    }
+
+    // Pages, then the document, as soon as no render left running uses them: at once, unless
+    // such a render still holds a page.
+    struct Remains
+    {
+        QList<Model::Page*> pages;
+        std::unique_ptr<Model::Document> document;
+
+        ~Remains()
+        {
+            qDeleteAll(pages);
+            document.reset();
+        }
+    };
+    auto remains = std::make_shared<Remains>();
+    remains->pages = std::exchange(pages, {});
+    remains->document = std::move(document);
+    const QList<const Model::Page*> usedPages(remains->pages.cbegin(), remains->pages.cend());
+    RenderTask::whenRendersEnd(usedPages, [remains]() mutable { remains.reset(); });
 }
 
 QString DocumentView::title() const
@@ -387,7 +416,10 @@ void DocumentView::processEventsWhileLoading(int count, int index)
 void DocumentView::prepareDocument(std::unique_ptr<Model::Document> document,
                                    const QList<Model::Page*>& pages)
 {
-    closePresentation();
+    {
+        const RenderTask::WaitLimit limit{QDeadlineTimer(kRenderEndWaitMs)};
+        closePresentation();
+    }
 
     prefetchTimer->blockSignals(true);
     prefetchTimer->stop();
@@ -1643,8 +1675,10 @@ void DocumentView::onTextPrewarmTimeout()
         textPrewarmTimer->start();
         return;
     }
+    // Fetched in the background: a page that takes long to read, or a render that holds the
+    // document, never stalls the window here.
     if (m_currentPage >= 1 && m_currentPage <= pageItems.count()) {
-        pageItems.at(m_currentPage - 1)->orderedCharacterCount();
+        pageItems.at(m_currentPage - 1)->prewarmReadingOrder();
     }
 }
 
@@ -1784,11 +1818,19 @@ bool DocumentView::hasSearchableText() const
     }
     // Otherwise only a few pages are read here, so an image-only document of thousands of pages
     // cannot freeze the window; beyond them the document is not said to lack text.
+    // Nor does a render that holds the document: then the search is left to find out itself.
     const int count = qMin(int(pages.count()), maximumSearchableTextPages);
-    for (int i = 0; i < count; ++i) {
-        const Model::Page* page = pages.at(i);
-        if (!page->cachedText(QRectF(QPointF(), page->size())).isEmpty()) {
+    const QDeadlineTimer deadline(PageItem::kTextReadLimitMs);
+    for (int i = 0; i < count && i < pageItems.count(); ++i) {
+        const std::optional<QList<Model::Character>> characters = pages.at(i)->tryCharacters(deadline);
+        if (!characters) {
             return true;
+        }
+        const QRectF pageRect(QPointF(), pageItems.at(i)->size());
+        for (const Model::Character& character : *characters) {
+            if (character.real && character.box.intersects(pageRect) && !character.text.trimmed().isEmpty()) {
+                return true;
+            }
         }
     }
     return pages.count() > count;

@@ -29,6 +29,8 @@ namespace {
 
 // Below the tile renders (2 visible, 1 prefetch) of the same pool.
 const int kLoadInteractiveElementsPriority = 0;
+// With the prefetch renders: after the visible page's renders, before the loading jobs.
+const int kFetchTextPriority = 1;
 
 } // namespace
 
@@ -64,6 +66,13 @@ PageItem::PageItem(Model::Page* page, int index, PaintMode paintMode, QGraphicsI
 
 PageItem::~PageItem()
 {
+    if (m_textWatcher) {
+        // Poppler stops reading the page between its operations.
+        m_stopFetchingText = true;
+        m_textJob->cancelAndWait();
+        delete m_textWatcher;
+        m_textWatcher = nullptr;
+    }
     if (m_loadWatcher) {
         // A job still queued is taken back instead of being waited for.
         m_loadJob->cancelAndWait();
@@ -88,7 +97,7 @@ PageItem::~PageItem()
     qDeleteAll(m_formFields);
 
     // Tiles wait for their renders, those dropped from the grid included: the page may be deleted
-    // right after this item.
+    // right after this item, unless the owner set a RenderTask::WaitLimit and keeps it longer.
     const QList<TileItem*> tileItems = std::exchange(m_tileItems, {});
     qDeleteAll(tileItems);
     const QSet<TileItem*> droppedTileItems = std::exchange(m_droppedTileItems, {});
@@ -552,11 +561,56 @@ void PageItem::paintHighlights(QPainter* painter)
 // to the item's coordinates of the moment when used, so a zoom keeps the order and the indices.
 const ReadingOrder& PageItem::buildReadingOrder()
 {
-    if (!m_readingOrder.valid) {
-        m_readingOrder =
-            computeReadingOrder(m_page->characters(), m_renderParameters.rotation(), m_index + 1);
+    // Once the text could not be had in time, later calls do not wait again until the background
+    // fetch has brought it: a pointer moving over a page that renders for seconds stays smooth.
+    if (m_readingOrder.valid || m_textUnavailable) {
+        return m_readingOrder;
+    }
+    const std::optional<QList<Model::Character>> characters =
+        m_page->tryCharacters(QDeadlineTimer(kTextReadLimitMs));
+    if (characters) {
+        m_readingOrder = computeReadingOrder(*characters, m_renderParameters.rotation(), m_index + 1);
+    } else {
+        m_textUnavailable = true;
+        startFetchingText();
     }
     return m_readingOrder;
+}
+
+void PageItem::prewarmReadingOrder()
+{
+    if (!m_readingOrder.valid) {
+        startFetchingText();
+    }
+}
+
+void PageItem::startFetchingText()
+{
+    if (m_textWatcher) {
+        return;
+    }
+    m_textWatcher = new QFutureWatcher<void>(this);
+    connect(m_textWatcher, &QFutureWatcher<void>::finished, this, &PageItem::onTextFetched);
+    m_fetchedCharacters.reset();
+    m_textJob = std::make_unique<DocumentJob>(m_page->lockKey(), kFetchTextPriority, [this] {
+        // Pool thread; the GUI thread reads the result once the watcher has reported the end.
+        m_fetchedCharacters = m_page->tryCharacters(QDeadlineTimer(QDeadlineTimer::Forever),
+                                                    [this] { return m_stopFetchingText.load(); });
+    });
+    m_textWatcher->setFuture(m_textJob->start());
+}
+
+void PageItem::onTextFetched()
+{
+    m_textWatcher->deleteLater();
+    m_textWatcher = nullptr;
+    m_textJob.reset();
+    m_textUnavailable = false;
+    const std::optional<QList<Model::Character>> characters =
+        std::exchange(m_fetchedCharacters, std::nullopt);
+    if (characters && !m_readingOrder.valid) {
+        m_readingOrder = computeReadingOrder(*characters, m_renderParameters.rotation(), m_index + 1);
+    }
 }
 
 int PageItem::orderedCharacterCount()

@@ -12,8 +12,10 @@
 #include <QSet>
 #include <QTransform>
 
+#include <atomic>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class QGraphicsProxyWidget;
 
@@ -101,8 +103,19 @@ public:
     void updateCropRect();
     void startLoadInteractiveElements();
 
-    // Reading order and character selection.
+    // How long the GUI thread may spend to get a page's text itself, waiting for the document
+    // included: enough for the render of an ordinary page to end and its text to be read, far
+    // below a page that takes seconds.
+    static constexpr int kTextReadLimitMs = 250;
+
+    // Reading order and character selection. The GUI thread never waits for the document behind
+    // a render, nor reads a page whose text takes long to extract: when the page's text cannot be
+    // had at once, it is fetched in the background and the order stays empty (and invalid) until
+    // it has arrived.
     const ReadingOrder& buildReadingOrder();
+    // Fetches the page's text in the background, never on this thread, and builds the order once
+    // it has arrived; nothing when the order is built or its text is being fetched.
+    void prewarmReadingOrder();
     int orderedCharacterCount();
     int characterIndexAt(const QPointF& pos, bool nearest);
     void setCharacterSelection(int a, int b);
@@ -150,6 +163,7 @@ protected:
 
 private Q_SLOTS:
     void onLoadInteractiveElementsFinished();
+    void onTextFetched();
 
 private:
     friend class TileItem;
@@ -172,6 +186,7 @@ private:
     // The page as one pixmap at the current parameters, in device pixels.
     qreal devicePixelCount() const;
     void loadInteractiveElements(QThread* itemThread);
+    void startFetchingText();
 
     // The first element whose boundary contains pos (item coordinates); for links the first one
     // that a press there follows in this paint mode.
@@ -233,6 +248,12 @@ private:
     QRectF m_rubberBand;
 
     ReadingOrder m_readingOrder;
+    QFutureWatcher<void>* m_textWatcher = nullptr;
+    std::unique_ptr<DocumentJob> m_textJob; // the job m_textWatcher watches
+    std::atomic<bool> m_stopFetchingText{false};
+    bool m_textUnavailable = false; // the last try on this thread gave up; the fetch is under way
+    // Written by the text job only, until its watcher finished.
+    std::optional<QList<Model::Character>> m_fetchedCharacters;
     int m_selectionStart = -1;
     int m_selectionEnd = -1;
 

@@ -9,6 +9,7 @@
 #include "platform/AllocatorTuning.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QThreadPool>
@@ -20,6 +21,89 @@ namespace {
 
 const int kPrefetchPriority = 1;
 const int kRenderPriority = 2;
+
+// The deadline of the innermost RenderTask::WaitLimit; GUI thread only.
+QDeadlineTimer& currentWaitDeadline()
+{
+    static QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    return deadline;
+}
+
+// The renders that went on after their parents were deleted, counted per page, and what waits
+// for them to end.
+class DetachedRenders
+{
+public:
+    void add(const Model::Page* page)
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_running[page];
+    }
+
+    void remove(const Model::Page* page)
+    {
+        QList<std::function<void()>> due;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (--m_running[page] <= 0) {
+                m_running.remove(page);
+            }
+            for (auto it = m_releases.begin(); it != m_releases.end();) {
+                if (isFree(it->pages)) {
+                    due.append(std::move(it->release));
+                    it = m_releases.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const std::function<void()>& release : std::as_const(due)) {
+            release();
+        }
+    }
+
+    void whenFree(const QList<const Model::Page*>& pages, std::function<void()> release)
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            if (!isFree(pages)) {
+                m_releases.append(Release{pages, std::move(release)});
+                return;
+            }
+        }
+        release();
+    }
+
+private:
+    struct Release
+    {
+        QList<const Model::Page*> pages;
+        std::function<void()> release;
+    };
+
+    bool isFree(const QList<const Model::Page*>& pages) const
+    {
+        if (m_running.isEmpty()) {
+            return true;
+        }
+        for (const Model::Page* page : pages) {
+            if (m_running.contains(page)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QMutex m_mutex;
+    QHash<const Model::Page*, int> m_running;
+    QList<Release> m_releases;
+};
+
+DetachedRenders& detachedRenders()
+{
+    static DetachedRenders renders;
+    return renders;
+}
 
 bool isBlank(QRgb pixel, QRgb paperColor)
 {
@@ -125,9 +209,31 @@ RenderTask::RenderTask(const Model::Page* page, RenderTaskParent* parent)
 
 RenderTask::~RenderTask()
 {
-    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
+    // A detached task is deleted on its pool thread; its parent left the dispatcher when it went.
+    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance();
+        dispatcher && !m_detached) {
         dispatcher->removeLiveParent(m_parent);
     }
+}
+
+RenderTask::WaitLimit::WaitLimit(QDeadlineTimer deadline) : m_previous(currentWaitDeadline())
+{
+    currentWaitDeadline() = qMin(deadline, m_previous);
+}
+
+RenderTask::WaitLimit::~WaitLimit()
+{
+    currentWaitDeadline() = m_previous;
+}
+
+QDeadlineTimer RenderTask::waitDeadline()
+{
+    return currentWaitDeadline();
+}
+
+void RenderTask::whenRendersEnd(const QList<const Model::Page*>& pages, std::function<void()> release)
+{
+    detachedRenders().whenFree(pages, std::move(release));
 }
 
 void RenderTask::start(const RenderParameters& renderParameters, const QRect& rect, bool prefetch,
@@ -164,12 +270,34 @@ bool RenderTask::isRunning() const
     return m_running;
 }
 
-void RenderTask::wait()
+bool RenderTask::wait(QDeadlineTimer deadline)
 {
     QMutexLocker locker(&m_mutex);
     while (m_running) {
-        m_waitCondition.wait(&m_mutex);
+        if (!m_waitCondition.wait(&m_mutex, deadline)) {
+            return !m_running;
+        }
     }
+    return true;
+}
+
+void RenderTask::detach()
+{
+    // Its reports would name a parent that is gone: the dispatcher drops them from now on.
+    if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
+        dispatcher->removeLiveParent(m_parent);
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_running) {
+            // Counted before the render can end, so that its page is kept until then.
+            detachedRenders().add(m_page);
+            m_detached = true;
+            return;
+        }
+    }
+    m_detached = true; // ended meanwhile
+    delete this;
 }
 
 bool RenderTask::tryTakeBack()
@@ -212,63 +340,61 @@ void RenderTask::run()
     if (!WorkLanes::instance().enter(lockKey, this, priority())) {
         return;
     }
+    const bool canceled = !renderAndPost(lockKey);
+    if (finish(canceled)) {
+        // Nobody else holds the task any more; its page is kept until it is counted out here.
+        const Model::Page* page = m_page;
+        delete this;
+        detachedRenders().remove(page);
+    }
+    // The task may be deleted from here on.
+    WorkLanes::runHandedOn();
+}
+
+bool RenderTask::renderAndPost(const void* lockKey)
+{
     const bool canceledBefore = isCanceled();
     QImage image = canceledBefore ? QImage() : renderPage();
     WorkLanes::instance().leave(lockKey);
     if (canceledBefore) {
-        finish(true);
-        WorkLanes::runHandedOn();
-        return;
+        return false;
     }
 
     const RenderFlags flags = m_renderParameters.flags();
-    if (!image.isNull()) {
-        if (flags & (DarkenWithPaperColor | LightenWithPaperColor)) {
-            if (isCanceled()) {
-                finish(true);
-                WorkLanes::runHandedOn();
-                return;
-            }
-            QPainter painter(&image);
-            painter.setCompositionMode(flags.testFlag(DarkenWithPaperColor)
-                                           ? QPainter::CompositionMode_Darken
-                                           : QPainter::CompositionMode_Lighten);
-            painter.fillRect(image.rect(), m_paperColor);
+    if (!image.isNull() && (flags & (DarkenWithPaperColor | LightenWithPaperColor))) {
+        if (isCanceled()) {
+            return false;
         }
+        QPainter painter(&image);
+        painter.setCompositionMode(flags.testFlag(DarkenWithPaperColor) ? QPainter::CompositionMode_Darken
+                                                                        : QPainter::CompositionMode_Lighten);
+        painter.fillRect(image.rect(), m_paperColor);
     }
 
     QRectF cropRect;
     if (flags.testFlag(TrimMargins)) {
         if (isCanceled()) {
-            finish(true);
-            WorkLanes::runHandedOn();
-            return;
+            return false;
         }
         cropRect = trimMargins(m_paperColor.rgb() | 0xff000000u, image);
     }
 
     if (flags.testFlag(ConvertToGrayscale)) {
         if (isCanceled()) {
-            finish(true);
-            WorkLanes::runHandedOn();
-            return;
+            return false;
         }
         convertToGrayscale(image);
     }
 
     if (flags.testFlag(InvertColors)) {
         if (isCanceled()) {
-            finish(true);
-            WorkLanes::runHandedOn();
-            return;
+            return false;
         }
         image.invertPixels(QImage::InvertRgb);
     }
 
     if (isCanceled()) {
-        finish(true);
-        WorkLanes::runHandedOn();
-        return;
+        return false;
     }
 
     if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
@@ -278,9 +404,7 @@ void RenderTask::run()
                                                                 m_generation),
                                     Qt::HighEventPriority);
     }
-    finish(false);
-    // The task may be deleted from here on.
-    WorkLanes::runHandedOn();
+    return true;
 }
 
 QImage RenderTask::renderPage() const
@@ -292,9 +416,12 @@ QImage RenderTask::renderPage() const
         renderRect = QTransform::fromScale(ratio, ratio).mapRect(m_rect);
     }
 
-    QImage image = m_page->render(parameters.resolutionX() * ratio * parameters.scaleFactor(),
-                                  parameters.resolutionY() * ratio * parameters.scaleFactor(),
-                                  parameters.rotation(), renderRect);
+    // A cancelled render stops between Poppler's drawing operations instead of holding the document
+    // to the end; its image is dropped, since run() checks the same condition afterwards.
+    QImage image =
+        m_page->renderUnlessAborted(parameters.resolutionX() * ratio * parameters.scaleFactor(),
+                                    parameters.resolutionY() * ratio * parameters.scaleFactor(),
+                                    parameters.rotation(), renderRect, [this] { return isCanceled(); });
     // Poppler answers a render it cannot allocate with a tiny image instead of a null one; an
     // image of any other size than asked for is a failed render, not a page.
     if (!image.isNull() && !renderRect.isNull() && image.size() != renderRect.size()) {
@@ -306,7 +433,7 @@ QImage RenderTask::renderPage() const
     return image;
 }
 
-void RenderTask::finish(bool canceled)
+bool RenderTask::finish(bool canceled)
 {
     m_renderParameters = RenderParameters::defaults();
 
@@ -320,6 +447,7 @@ void RenderTask::finish(bool canceled)
     QMutexLocker locker(&m_mutex);
     m_running = false;
     m_waitCondition.wakeAll();
+    return m_detached;
 }
 
 } // namespace tesserin

@@ -3,6 +3,7 @@
 #include "reader/view/RenderParameters.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QMutex>
 #include <QRect>
@@ -11,6 +12,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 
 namespace tesserin {
 
@@ -36,6 +38,32 @@ public:
     RenderTask(const Model::Page* page, RenderTaskParent* parent);
     ~RenderTask() override;
 
+    RenderTask(const RenderTask&) = delete;
+    RenderTask& operator=(const RenderTask&) = delete;
+
+    // While one exists, the parents deleted on the GUI thread wait for their running renders only
+    // until its deadline and then leave them running on their own (detach()). Whoever sets one
+    // keeps the pages until those renders have ended, through whenRendersEnd(). Without one the
+    // waits have no limit, so a page may be deleted right after the parents of its renders.
+    class WaitLimit
+    {
+    public:
+        explicit WaitLimit(QDeadlineTimer deadline);
+        ~WaitLimit();
+
+        WaitLimit(const WaitLimit&) = delete;
+        WaitLimit& operator=(const WaitLimit&) = delete;
+
+    private:
+        QDeadlineTimer m_previous;
+    };
+    // GUI thread: the deadline of the innermost WaitLimit, or forever.
+    static QDeadlineTimer waitDeadline();
+
+    // GUI thread: runs release once no detached render uses any of pages: at once, on this thread,
+    // when none does; else on the pool thread of the last one, after it let go of its page.
+    static void whenRendersEnd(const QList<const Model::Page*>& pages, std::function<void()> release);
+
     // GUI thread.
     void start(const RenderParameters& renderParameters, const QRect& rect, bool prefetch,
                int generation = 0);
@@ -43,8 +71,11 @@ public:
     void cancel(bool force = false);
     WasCanceled wasCanceled() const;
     bool isRunning() const;
-    // GUI thread: blocks until the task is idle.
-    void wait();
+    // GUI thread: blocks until the task is idle, or the deadline passes: false then.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // GUI thread, in place of deleting the task: the parent goes, and a render still running goes
+    // on without it (nothing reaches the parent any more) and deletes the task when it ends.
+    void detach();
     // GUI thread: when the task is still queued (on the pool, or parked while another job uses its
     // document), takes it back so that it never runs and is idle at once. False when it is idle
     // or already running.
@@ -56,9 +87,12 @@ public:
     void run() override;
 
 private:
+    // Renders and posts the result; false when it stopped because it was cancelled.
+    bool renderAndPost(const void* lockKey);
     // The page's part of the render, under the document's lock.
     QImage renderPage() const;
-    void finish(bool canceled);
+    // The task is idle from here on; true when it was detached, so it is its own to delete.
+    bool finish(bool canceled);
     bool isCanceled() const;
     int priority() const;
 
@@ -68,6 +102,7 @@ private:
     mutable QMutex m_mutex;
     QWaitCondition m_waitCondition;
     bool m_running = false;
+    bool m_detached = false; // guarded by m_mutex
     std::atomic<int> m_wasCanceled{NotCanceled};
 
     const Model::Page* m_page;

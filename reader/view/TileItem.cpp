@@ -59,17 +59,23 @@ TileItem::CacheKey TileItem::cacheKey(const PageItem* item, const RenderParamete
     return key;
 }
 
-TileItem::TileItem(PageItem* parent) : m_pageItem(parent), m_renderTask(parent->page(), this)
+TileItem::TileItem(PageItem* parent)
+    : m_pageItem(parent), m_renderTask(std::make_unique<RenderTask>(parent->page(), this))
 {
     pixmapCache().setMaxCost(Settings::instance()->pageItem().cacheSize);
 }
 
 TileItem::~TileItem()
 {
-    m_renderTask.cancel(true);
+    m_renderTask->cancel(true);
     // A task that is only queued is taken back instead of waiting until a pool thread ran it.
-    m_renderTask.tryTakeBack();
-    m_renderTask.wait();
+    m_renderTask->tryTakeBack();
+    // A cancelled render stops between Poppler's drawing operations; one that Poppler does not
+    // stop (a single huge image) goes on alone once the owner's wait limit has passed, and the
+    // owner keeps the page until it ends.
+    if (!m_renderTask->wait(RenderTask::waitDeadline())) {
+        m_renderTask.release()->detach();
+    }
     m_pageItem->forgetDroppedTileItem(this);
 }
 
@@ -140,8 +146,8 @@ int TileItem::startRender(bool prefetch)
     // of a page of contents take longer to resolve than the page takes to render.
     int started = 0;
     m_renderFailed = m_renderFailed || !m_pageItem->isRenderable();
-    if (!m_renderFailed && !m_renderTask.isRunning() && !(prefetch && pixmapCache().contains(pixmapKey()))) {
-        m_renderTask.start(m_pageItem->renderParameters(), m_rect, prefetch, m_generation);
+    if (!m_renderFailed && !m_renderTask->isRunning() && !(prefetch && pixmapCache().contains(pixmapKey()))) {
+        m_renderTask->start(m_pageItem->renderParameters(), m_rect, prefetch, m_generation);
         started = 1;
     }
     m_pageItem->startLoadInteractiveElements();
@@ -150,7 +156,7 @@ int TileItem::startRender(bool prefetch)
 
 void TileItem::cancelRender()
 {
-    m_renderTask.cancel(false);
+    m_renderTask->cancel(false);
     m_pixmap = QPixmap();
     m_obsoletePixmap = QPixmap();
     m_pixmapInCache = false;
@@ -171,7 +177,7 @@ void TileItem::refresh(bool keepObsoletePixmaps)
     }
 
     ++m_generation;
-    m_renderTask.cancel(true);
+    m_renderTask->cancel(true);
     m_renderFailed = false;
     m_pixmap = QPixmap();
     m_pixmapInCache = false;
@@ -179,9 +185,9 @@ void TileItem::refresh(bool keepObsoletePixmaps)
 
 void TileItem::deleteAfterRender()
 {
-    m_renderTask.cancel(true);
-    if (m_renderTask.tryTakeBack() || !m_renderTask.isRunning()) {
-        m_renderTask.deleteParentLater();
+    m_renderTask->cancel(true);
+    if (m_renderTask->tryTakeBack() || !m_renderTask->isRunning()) {
+        m_renderTask->deleteParentLater();
     } else {
         m_pendingDelete = true;
     }
@@ -220,7 +226,7 @@ void TileItem::on_finished(const RenderParameters& renderParameters, const QRect
     if (!m_pendingDelete && generation == m_generation &&
         renderParameters == m_pageItem->renderParameters() && rect == m_rect) {
         m_obsoletePixmap = QPixmap();
-        const RenderTask::WasCanceled canceled = m_renderTask.wasCanceled();
+        const RenderTask::WasCanceled canceled = m_renderTask->wasCanceled();
 
         if (image.isNull()) {
             m_renderFailed = true;
@@ -246,7 +252,7 @@ void TileItem::on_canceled()
 void TileItem::updatePageItem()
 {
     if (m_pendingDelete) {
-        m_renderTask.deleteParentLater();
+        m_renderTask->deleteParentLater();
         return;
     }
     if (m_pageItem->useTiling() && !m_pageItem->isExposed(this)) {
@@ -277,8 +283,8 @@ QPixmap TileItem::takePixmap()
 
     if (m_pixmap.isNull()) {
         m_renderFailed = m_renderFailed || !m_pageItem->isRenderable();
-        if (!m_renderFailed && !m_renderTask.isRunning()) {
-            m_renderTask.start(m_pageItem->renderParameters(), m_rect, false, m_generation);
+        if (!m_renderFailed && !m_renderTask->isRunning()) {
+            m_renderTask->start(m_pageItem->renderParameters(), m_rect, false, m_generation);
         }
         m_pageItem->startLoadInteractiveElements();
         return QPixmap();

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QRectF>
 
+#include <memory>
+
 class QPainter;
 
 namespace tesserin {
@@ -77,7 +79,7 @@ public:
     const QPixmap& obsoletePixmap() const { return m_obsoletePixmap; }
     bool renderFailed() const { return m_renderFailed; }
     bool pixmapInCache() const { return m_pixmapInCache; }
-    bool isRenderRunning() const { return m_renderTask.isRunning(); }
+    bool isRenderRunning() const { return m_renderTask->isRunning(); }
     bool isPendingDelete() const { return m_pendingDelete; }
 
     CacheKey pixmapKey() const;
@@ -104,7 +106,8 @@ private:
     bool m_pendingDelete = false;
     // Raised by refresh: a result started before it is stale even when parameters and rect match.
     int m_generation = 0;
-    RenderTask m_renderTask;
+    // Owned; on its own heap block, so that a render which outlives the tile can keep it.
+    std::unique_ptr<RenderTask> m_renderTask;
 };
 
 size_t qHash(const TileItem::CacheKey& key, size_t seed = 0);

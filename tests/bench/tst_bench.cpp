@@ -173,6 +173,20 @@ private Q_SLOTS:
                                                 {QStringLiteral("pages"), 3},
                                                 {QStringLiteral("turns"), 2},
                                                 {QStringLiteral("prefetchedReadyAtPress"), 2}};
+        // Its render fails at once; waiting for its pixmap would only run into the time-out.
+        QTest::newRow("present, page that cannot be rendered")
+            << QStringList{QStringLiteral("present"),
+                           testsupport::fixturePath(QStringLiteral("hostile-mediabox-huge.pdf")),
+                           QStringLiteral("--pages"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--width"),
+                           QStringLiteral("400"),
+                           QStringLiteral("--height"),
+                           QStringLiteral("300"),
+                           QStringLiteral("--pdftoppm-runs"),
+                           QStringLiteral("0")}
+            << QStringList{QStringLiteral("error")}
+            << QVariantMap{{QStringLiteral("error"), QStringLiteral("a page could not be rendered")}};
         QTest::newRow("present, unreadable file")
             << QStringList{QStringLiteral("present"),
                            testsupport::fixturePath(QStringLiteral("malformed-garbage.pdf"))}

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kWait = 60000; // generous: sanitizer builds start slowly
+// A prompt end: far below the many seconds (or minutes) that a heavy page takes to render.
+constexpr int kPromptExit = 20000;
 
 struct LogEntry
 {
@@ -189,10 +191,10 @@ class tst_Startup : public QObject
 
 private:
     // SIGTERM ends the program through its normal shutdown, with the event loop's exit code.
-    static void terminateAndCheckShutdown(const Sandbox& sandbox, QProcess* process)
+    static void terminateAndCheckShutdown(const Sandbox& sandbox, QProcess* process, int timeoutMs = kWait)
     {
         process->terminate();
-        QVERIFY(process->waitForFinished(kWait));
+        QVERIFY(process->waitForFinished(timeoutMs));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 0);
         const QList<LogEntry> log = sandbox.log();
@@ -286,6 +288,31 @@ private Q_SLOTS:
                                          }));
         // Every line is the running program's, written on its main thread.
         QCOMPARE(sandbox.linesOf(processId), sandbox.log().size());
+    }
+
+    // SIGTERM while a page renders that takes Poppler long to draw: one that Poppler stops
+    // between its drawing operations (eight million rectangles), and one that it draws in a
+    // single operation it never interrupts (an image of two billion rows). The program ends
+    // promptly all the same, through its normal shutdown and its last log line.
+    void heavyPageDoesNotHoldTheExit_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("rectangles") << QStringLiteral("heavy-rectangles.pdf");
+        QTest::newRow("huge image") << QStringLiteral("heavy-image.pdf");
+    }
+
+    void heavyPageDoesNotHoldTheExit()
+    {
+        QFETCH(QString, fixture);
+        Sandbox sandbox;
+        QVERIFY(sandbox.isValid());
+        const QString file = testsupport::fixturePath(fixture);
+        const std::unique_ptr<QProcess> running = sandbox.start({file});
+        QVERIFY(waitUntilListening(sandbox, running.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox.programLines().contains(QStringLiteral("Document opened:") + file),
+                                 kWait);
+        QTest::qWait(1000); // the page is painted and its render under way
+        terminateAndCheckShutdown(sandbox, running.get(), kPromptExit);
     }
 
     void staleSocketOfAKilledInstance()

@@ -4,13 +4,16 @@
 #include "reader/core/PdfDocumentFactory.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
 
 #include <poppler-qt6.h>
 
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -211,6 +214,87 @@ private Q_SLOTS:
         QVERIFY2(p.left() >= 71.0 && p.left() < 73.0 && p.right() <= a.left() + 0.5, qPrintable(rect(p)));
         // Page points from the top: the baseline lies 100 points below the top edge.
         QVERIFY2(p.top() > 75.0 && p.bottom() < 105.0, qPrintable(rect(p)));
+    }
+
+    // A page whose text the caller cannot wait for: the document is busy, the reading takes too
+    // long or is stopped. Nothing comes back then, and nothing wrong is kept for later calls.
+    void tryCharacters_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("free") << QString();
+        QTest::newRow("document busy") << QStringLiteral("busy");
+        QTest::newRow("stopped") << QStringLiteral("stopped");
+        QTest::newRow("deadline passes while reading") << QStringLiteral("slow");
+    }
+
+    void tryCharacters()
+    {
+        QFETCH(QString, obstacle);
+        // Poppler asks whether to stop only every few operations: a heavy page asks often.
+        const bool heavy = obstacle == QLatin1String("slow") || obstacle == QLatin1String("stopped");
+        const auto document =
+            load(heavy ? QStringLiteral("heavy-rectangles.pdf") : QStringLiteral("page-labels.pdf"));
+        QVERIFY(document);
+        const auto page = loadPage(*document, 0);
+        // The lock key of a PDF page is its document's mutex.
+        auto* mutex = static_cast<QMutex*>(const_cast<void*>(page->lockKey()));
+
+        std::optional<QList<Model::Character>> characters;
+        int asked = 0;
+        if (obstacle == QLatin1String("busy")) {
+            // Another thread holds the document, as a render does.
+            QSemaphore held, done;
+            std::thread holder([&] {
+                const QMutexLocker locker(mutex);
+                held.release();
+                done.acquire();
+            });
+            held.acquire();
+            characters = page->tryCharacters(QDeadlineTimer(50));
+            done.release();
+            holder.join();
+        } else if (obstacle == QLatin1String("stopped")) {
+            characters = page->tryCharacters(QDeadlineTimer(QDeadlineTimer::Forever),
+                                             [&asked] { return ++asked > 3; });
+            QVERIFY(asked > 3);
+        } else if (obstacle == QLatin1String("slow")) {
+            // Eight million rectangles take seconds to read through; the deadline stops it early.
+            characters = page->tryCharacters(QDeadlineTimer(20));
+        } else {
+            characters = page->tryCharacters(QDeadlineTimer(QDeadlineTimer::Forever));
+        }
+        QCOMPARE(characters.has_value(), obstacle.isEmpty());
+
+        if (!heavy) {
+            QString text;
+            for (const Model::Character& character : page->characters()) {
+                text += character.text;
+            }
+            QCOMPARE(text, QStringLiteral("Page one"));
+            const std::optional<QList<Model::Character>> again = page->tryCharacters(QDeadlineTimer(0));
+            QVERIFY(again.has_value());
+            QCOMPARE(again->size(), text.size());
+        }
+    }
+
+    // A cancelled render lets the document go between Poppler's drawing operations instead of
+    // holding it to the end of the page; its incomplete image is not handed out.
+    void renderUnlessAborted()
+    {
+        const auto document = load(QStringLiteral("heavy-rectangles.pdf"));
+        QVERIFY(document);
+        const auto page = loadPage(*document, 0);
+        std::atomic<int> asked{0};
+        const QImage image =
+            page->renderUnlessAborted(72.0, 72.0, RotateBy0, QRect(), [&asked] { return ++asked > 10; });
+        QVERIFY(image.isNull());
+        QCOMPARE(asked.load(), 11);
+
+        const auto small = load(QStringLiteral("page-labels.pdf"));
+        const auto smallPage = loadPage(*small, 0);
+        const QImage whole =
+            smallPage->renderUnlessAborted(36.0, 36.0, RotateBy0, QRect(), [] { return false; });
+        QCOMPARE(whole, smallPage->render(36.0, 36.0, RotateBy0, QRect()));
     }
 
     void noText()

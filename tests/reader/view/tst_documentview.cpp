@@ -4,6 +4,7 @@
 #include "reader/view/PropertiesModel.h"
 #include "reader/view/SearchModel.h"
 #include "reader/view/ThumbnailItem.h"
+#include "reader/view/TileItem.h"
 
 #include "reader/core/Document.h"
 #include "reader/core/Page.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QInputDialog>
 #include <QPrinter>
@@ -149,6 +151,7 @@ private Q_SLOTS:
     void fileSizeText();
     void fileProperties();
     void destroyedWhileRendering();
+    void heavyPageKeepsWindowResponsive();
     void search();
 
 private:
@@ -773,6 +776,52 @@ void tst_DocumentView::destroyedWhileRendering()
         view->setScaleFactor(3.0);
         view->grab(); // paints, which starts the renders of the visible tiles
         view.reset();
+    }
+}
+
+// A page that takes Poppler many seconds to draw (eight million rectangles). While it renders,
+// what the window does on its own or under the pointer (the reading-order prewarm after the page
+// change, the text cursor of a hover, the searchable-text test) never waits for the document, and
+// closing the view stops the render instead of waiting for its end.
+void tst_DocumentView::heavyPageKeepsWindowResponsive()
+{
+    auto view = std::make_unique<DocumentView>();
+    view->resize(600, 800);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QVERIFY(view->open(fixture(QStringLiteral("heavy-rectangles.pdf"))));
+    PageItem* item = pageItems(*view).constFirst();
+    const TileItem* tile = item->tileItems().constFirst();
+    QTRY_VERIFY(tile->isRenderRunning());
+
+    // The longest time between two beats of a timer on the GUI thread.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = 0;
+    qint64 longestGap = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    connect(&heartbeat, &QTimer::timeout, &heartbeat, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - lastBeat);
+        lastBeat = clock.elapsed();
+    });
+    heartbeat.start();
+
+    QTest::mouseMove(view->viewport(), viewtest::viewportPointOf(*view, item, QPointF(0.3, 0.07)));
+    QVERIFY(view->hasSearchableText()); // not said to lack text while the document is busy
+    // The prewarm timer fires 150 ms after the page change of the open, well within this second.
+    QTest::qWait(1000);
+    heartbeat.stop();
+    const bool stillRendering = tile->isRenderRunning();
+    QVERIFY2(longestGap < 1500,
+             qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
+
+    QElapsedTimer closing;
+    closing.start();
+    view.reset();
+    if (stillRendering) {
+        QVERIFY2(closing.elapsed() < 2000,
+                 qPrintable(QStringLiteral("closing waited %1 ms for the render").arg(closing.elapsed())));
     }
 }
 

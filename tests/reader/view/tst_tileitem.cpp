@@ -6,6 +6,7 @@
 
 #include "reader/core/Settings.h"
 
+#include <atomic>
 #include <memory>
 
 using tesserin::PageItem;
@@ -196,6 +197,37 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         QVERIFY(tile()->pixmap().isNull());
         QVERIFY(!TileItem::pixmapCache().contains(tile()->pixmapKey()));
+    }
+
+    // Under a wait limit the deletion leaves a render that does not stop running on its own: it
+    // reports to nobody, and whoever keeps the page hears when it has let go of it.
+    void itemDeletedUnderWaitLimitLeavesRenderRunning()
+    {
+        const testsupport::PoolGuard pool(0, {m_state->gate});
+        m_state->gate->close();
+        QCOMPARE(m_item->startRender(), 1);
+        QVERIFY(m_state->gate->waitForWaiting(1));
+
+        std::atomic<bool> released{false};
+        {
+            const tesserin::RenderTask::WaitLimit limit{QDeadlineTimer(0)};
+            m_item.reset();
+        }
+        QCOMPARE(m_state->gate->waiting(), 1); // the deletion did not wait for it
+        tesserin::RenderTask::whenRendersEnd({m_page.get()}, [&released] { released = true; });
+        QVERIFY(!released.load());
+
+        m_state->gate->open();
+        QTRY_VERIFY(released.load());
+        QCOMPARE(m_state->finishedRenderCount.load(), 1);
+        m_item = std::make_unique<PageItem>(m_page.get(), 0, PageItem::ThumbnailMode);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(tile()->pixmap().isNull());
+
+        // Nothing left running: the page is free at once.
+        bool freeAtOnce = false;
+        tesserin::RenderTask::whenRendersEnd({m_page.get()}, [&freeAtOnce] { freeAtOnce = true; });
+        QVERIFY(freeAtOnce);
     }
 
     // A tile whose task only waits in the pool's queue is taken back when the item goes, instead
