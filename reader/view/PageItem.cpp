@@ -217,9 +217,11 @@ void PageItem::refresh(bool keepObsoletePixmaps, bool dropCachedPixmaps)
 
 int PageItem::startRender(bool prefetch)
 {
-    // Prefetching renders every tile: a page beyond one pixmap's bound is rendered only where it
-    // is seen.
-    if (prefetch && devicePixelCount() > qreal(kMaximumPixmapPixels)) {
+    // A prefetch renders the whole page into the pixmap cache, where a page of more than half of
+    // it would push out the page in view. Its links, notes and fields are still loaded, so that
+    // they work as soon as the page is seen.
+    if (prefetch && pixmapBytes() > qreal(maximumPixmapBytes() / 2)) {
+        startLoadInteractiveElements();
         return 0;
     }
     int started = 0;
@@ -261,13 +263,15 @@ void PageItem::updateTransform()
         break;
     }
 
-    // Laid out no larger than the view can represent: such a page is shown at that size and
-    // fails its render (its tiles would otherwise overflow every int they are measured in).
+    // Laid out no larger than the largest tile grid covers: such a page is shown at that size and
+    // fails its render (its tiles would otherwise pass their bound, or overflow every int they
+    // are measured in).
     const QRectF rect = m_transform.mapRect(QRectF(QPointF(), m_size));
     const qreal longerSide = qMax(rect.width(), rect.height());
-    m_oversized = !(longerSide <= kMaximumPageExtent);
+    const int maximumExtent = maximumPageExtent(m_renderParameters.devicePixelRatio());
+    m_oversized = !(longerSide <= maximumExtent);
     if (m_oversized) {
-        const qreal factor = std::isfinite(longerSide) ? kMaximumPageExtent / longerSide : 0.0;
+        const qreal factor = std::isfinite(longerSide) ? maximumExtent / longerSide : 0.0;
         m_transform *= QTransform::fromScale(factor, factor);
     }
 
@@ -284,10 +288,29 @@ void PageItem::updateTransform()
     updateFormFieldOverlay();
 }
 
-qreal PageItem::devicePixelCount() const
+int PageItem::maximumTileSide(qreal devicePixelRatio)
 {
+    // A ratio below 1 (or not a number) renders no more pixels than the view has.
+    const qreal ratio = devicePixelRatio > 1.0 ? devicePixelRatio : 1.0;
+    return qMax(1, int(kMaximumTileSide / ratio));
+}
+
+int PageItem::maximumPageExtent(qreal devicePixelRatio)
+{
+    return kMaximumTilesPerSide * maximumTileSide(devicePixelRatio);
+}
+
+qint64 PageItem::maximumPixmapBytes()
+{
+    const qint64 cacheBytes = qint64(Settings::instance()->pageItem().cacheSize) * 1024;
+    return qBound(kMinimumPixmapBytes, cacheBytes, kMaximumPixmapBytes);
+}
+
+qreal PageItem::pixmapBytes() const
+{
+    // 32 bits a pixel, as the renderer delivers them and the cache counts them.
     const qreal ratio = m_renderParameters.devicePixelRatio();
-    return m_uncroppedBoundingRect.width() * m_uncroppedBoundingRect.height() * ratio * ratio;
+    return m_uncroppedBoundingRect.width() * m_uncroppedBoundingRect.height() * ratio * ratio * 4;
 }
 
 void PageItem::resizeTileList(int count)
@@ -313,8 +336,8 @@ void PageItem::updateTileGrid()
     const qreal width = m_uncroppedBoundingRect.width();
     const qreal height = m_uncroppedBoundingRect.height();
 
-    m_tiled = m_paintMode != ThumbnailMode && (Settings::instance()->pageItem().useTiling ||
-                                               devicePixelCount() > qreal(kMaximumPixmapPixels));
+    m_tiled = m_paintMode != ThumbnailMode &&
+              (Settings::instance()->pageItem().useTiling || pixmapBytes() > qreal(maximumPixmapBytes()));
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, m_tiled);
 
     if (!m_tiled) {
@@ -331,11 +354,10 @@ void PageItem::updateTileGrid()
     } else if (longerSide > 8 * tileSize) {
         tileSize *= 2;
     }
-    // No tile larger than one pixmap may be, and at most 256 tiles a side (which wins): a page at
-    // the largest extent still has a grid of bounded size.
-    const qreal ratio = qMax(m_renderParameters.devicePixelRatio(), 1.0);
-    tileSize = qMin(tileSize, int(4096 / ratio));
-    tileSize = qMax(tileSize, qCeil(longerSide / 256));
+    // No tile larger than its bound in device pixels, and at most 256 tiles a side: a page at the
+    // largest extent still has a grid of bounded size. The extent is bounded so that both hold.
+    tileSize = qMin(tileSize, maximumTileSide(m_renderParameters.devicePixelRatio()));
+    tileSize = qMax(tileSize, qCeil(longerSide / kMaximumTilesPerSide));
 
     // At least one pixel and one tile in each direction, so that a page with a very thin or an
     // empty side still gets a grid instead of a division by zero.

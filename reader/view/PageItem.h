@@ -86,16 +86,30 @@ public:
     // which is what the pointing hand over it promises.
     bool hasInteractiveElementAt(const QPointF& pos) const;
 
-    // The longest side, in pixels of the view, that a page is laid out with. A hostile page can be
-    // billions of points long: beyond this it is drawn at this size, and its render fails.
-    static constexpr int kMaximumPageExtent = 1 << 20;
-    // The most device pixels a page is rendered into as one pixmap (64 MiB); a larger page is
-    // rendered through its tile grid, only where it is visible, whatever the tiling setting.
-    static constexpr qint64 kMaximumPixmapPixels = qint64(4096) * 4096;
+    // No tile is rendered into more device pixels a side than this, and a tile grid has at most
+    // kMaximumTilesPerSide tiles a side.
+    static constexpr int kMaximumTileSide = 4096;
+    static constexpr int kMaximumTilesPerSide = 256;
+    // The longest side, in pixels of the view, that a page is laid out with at a device pixel
+    // ratio of 1; at a higher ratio it is smaller by the ratio (maximumPageExtent), so that the
+    // largest grid of the largest tiles still covers the page. A hostile page can be billions of
+    // points long: beyond this it is drawn at this size, and its render fails.
+    static constexpr int kMaximumPageExtent = kMaximumTilesPerSide * kMaximumTileSide;
+    static int maximumPageExtent(qreal devicePixelRatio);
+    // The longest tile side in pixels of the view at the ratio.
+    static int maximumTileSide(qreal devicePixelRatio);
+
+    // A page whose pixmap would take more than the pixmap cache holds ("pageItem/cacheSize",
+    // bounded by these) is rendered through its tile grid, only where it is visible, whatever the
+    // tiling setting: the cache could not keep it, and the render's memory grows with it. A
+    // prefetch renders a page only up to half of that, so that it cannot evict the page in view.
+    static constexpr qint64 kMinimumPixmapBytes = qint64(64) << 20;
+    static constexpr qint64 kMaximumPixmapBytes = qint64(256) << 20;
+    static qint64 maximumPixmapBytes();
 
     // For the tiles.
     bool useTiling() const { return m_tiled; }
-    // False for a page beyond kMaximumPageExtent: its tiles fail instead of rendering.
+    // False for a page beyond maximumPageExtent: its tiles fail instead of rendering.
     bool isRenderable() const { return !m_oversized; }
     bool isExposed(const TileItem* tileItem) const;
     bool hasExposedTileItems() const { return !m_exposedTileItems.isEmpty(); }
@@ -183,8 +197,8 @@ private:
     // Keeps count tiles: those beyond it are deleted once their renders end, missing ones are
     // made; the tiles' own pixmaps are dropped when the count changes.
     void resizeTileList(int count);
-    // The page as one pixmap at the current parameters, in device pixels.
-    qreal devicePixelCount() const;
+    // The page as one pixmap at the current parameters, in bytes.
+    qreal pixmapBytes() const;
     void loadInteractiveElements(QThread* itemThread);
     void startFetchingText();
 

@@ -174,7 +174,7 @@ private Q_SLOTS:
             QVERIFY(item->boundingRect().height() <= PageItem::kMaximumPageExtent);
             QVERIFY(item->tileItems().size() <= 257 * 257);
             for (const TileItem* tile : item->tileItems()) {
-                QVERIFY2(devicePixels(tile->rect(), ratio) <= PageItem::kMaximumPixmapPixels,
+                QVERIFY2(devicePixels(tile->rect(), ratio) * 4 <= PageItem::maximumPixmapBytes(),
                          qPrintable(QStringLiteral("page %1: a tile of %2 x %3 pixels")
                                         .arg(page)
                                         .arg(tile->rect().width())

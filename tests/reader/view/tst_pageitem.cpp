@@ -10,9 +10,12 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTransform>
 
 #include <memory>
+#include <utility>
 
 using tesserin::PageItem;
 using tesserin::RenderParameters;
@@ -151,32 +154,58 @@ private Q_SLOTS:
         QVERIFY(!item.flags().testFlag(QGraphicsItem::ItemClipsToShape));
     }
 
-    // The order is built once per rotation: zooming keeps it, its indices and the copied text,
-    // while hits arrive in the item coordinates of the moment. A turn drops order and selection.
-    // With tiling off a page is one pixmap, unless that pixmap would pass the bound: then it is
-    // tiled, and renders only what is seen (a prefetch starts nothing). A page too large for the
-    // view to lay out is drawn at the largest extent and fails its render. Thumbnails stay whole.
+    // With tiling off a page is one pixmap, unless the pixmap cache could not hold that pixmap
+    // (its size bounded to 64-256 MiB): then it is tiled and renders only what is seen. A prefetch
+    // renders a page of up to half that and loads the links of any page but a thumbnail. No tile
+    // passes 4096 device pixels a side at any ratio: a page too large for the largest grid is
+    // drawn at the largest extent and fails its render. Thumbnails stay whole.
     void pixelBound_data()
     {
         QTest::addColumn<QSizeF>("pageSize");
         QTest::addColumn<qreal>("scaleFactor");
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<int>("paintMode");
+        QTest::addColumn<int>("cacheSize"); // KiB
         QTest::addColumn<bool>("tiled");
+        QTest::addColumn<int>("prefetchRenders");
         QTest::addColumn<bool>("rendered");
 
         const QSizeF letter(612, 792);
         const QSizeF largest(14400, 14400);
-        QTest::newRow("letter") << letter << 1.0 << 1.0 << 0 << false << true;
-        QTest::newRow("letter at 4x, ratio 2") << letter << 4.0 << 2.0 << 0 << true << true;
-        QTest::newRow("14,400 points") << largest << 1.0 << 1.0 << 0 << true << true;
-        QTest::newRow("14,400 points, presentation") << largest << 1.0 << 1.0 << 1 << true << true;
-        QTest::newRow("14,400 points, thumbnail") << largest << 0.01 << 1.0 << 2 << false << true;
+        const int cache = 131072;
+        // 816 x 1056 pixels at 100%; 3840 pixels wide is 76 MB.
+        const qreal fitTo3840 = 3840.0 / 816;
+        QTest::newRow("letter") << letter << 1.0 << 1.0 << 0 << cache << false << 1 << true;
+        QTest::newRow("letter at 200%, ratio 2") << letter << 2.0 << 2.0 << 0 << cache << false << 1 << true;
+        QTest::newRow("letter fitted to 3840 pixels")
+            << letter << fitTo3840 << 1.0 << 0 << cache << false << 0 << true;
+        QTest::newRow("letter at 300%, ratio 2") << letter << 3.0 << 2.0 << 0 << cache << false << 0 << true;
+        QTest::newRow("letter at 4x, ratio 2") << letter << 4.0 << 2.0 << 0 << cache << true << 0 << true;
+        // The cache's size, within 64 MiB and 256 MiB.
+        QTest::newRow("letter at 300%, ratio 2, cache of 64 MiB")
+            << letter << 3.0 << 2.0 << 0 << 65536 << true << 0 << true;
+        QTest::newRow("letter at 200%, ratio 2, cache of 16 MiB")
+            << letter << 2.0 << 2.0 << 0 << 16384 << false << 0 << true;
+        QTest::newRow("letter at 500%, ratio 2, cache of 1 GiB")
+            << letter << 5.0 << 2.0 << 0 << 1048576 << true << 0 << true;
+        QTest::newRow("14,400 points") << largest << 1.0 << 1.0 << 0 << cache << true << 0 << true;
+        QTest::newRow("14,400 points, presentation")
+            << largest << 1.0 << 1.0 << 1 << cache << true << 0 << true;
+        QTest::newRow("14,400 points, thumbnail")
+            << largest << 0.01 << 1.0 << 2 << cache << false << 1 << true;
+        // Beyond 256 tiles of 4096 device pixels a side.
+        QTest::newRow("14,400 points at 5000%, ratio 2")
+            << largest << 50.0 << 2.0 << 0 << cache << true << 0 << false;
+        QTest::newRow("14,400 points at 5000%, ratio 1.5")
+            << largest << 50.0 << 1.5 << 0 << cache << true << 0 << false;
         // Drawn as a thin line of the largest extent.
-        QTest::newRow("three billion points tall") << QSizeF(612, 3e9) << 1.0 << 1.0 << 0 << false << false;
-        QTest::newRow("four billion points a side") << QSizeF(4e9, 4e9) << 1.0 << 1.0 << 0 << true << false;
+        QTest::newRow("three billion points tall")
+            << QSizeF(612, 3e9) << 1.0 << 1.0 << 0 << cache << false << 0 << false;
+        QTest::newRow("four billion points a side")
+            << QSizeF(4e9, 4e9) << 1.0 << 1.0 << 0 << cache << true << 0 << false;
         // A page without width: nothing to render, nothing to divide by.
-        QTest::newRow("width not a number") << QSizeF(qQNaN(), 792) << 1.0 << 1.0 << 0 << false << false;
+        QTest::newRow("width not a number")
+            << QSizeF(qQNaN(), 792) << 1.0 << 1.0 << 0 << cache << false << 1 << false;
     }
 
     void pixelBound()
@@ -185,9 +214,14 @@ private Q_SLOTS:
         QFETCH(qreal, scaleFactor);
         QFETCH(qreal, ratio);
         QFETCH(int, paintMode);
+        QFETCH(int, cacheSize);
         QFETCH(bool, tiled);
+        QFETCH(int, prefetchRenders);
         QFETCH(bool, rendered);
 
+        int& configuredCacheSize = tesserin::Settings::instance()->pageItem().cacheSize;
+        const int defaultCacheSize = std::exchange(configuredCacheSize, cacheSize);
+        const auto restoreCacheSize = qScopeGuard([&] { configuredCacheSize = defaultCacheSize; });
         auto state = std::make_shared<FakePageState>();
         state->size = pageSize;
         FakePage page(state);
@@ -201,15 +235,25 @@ private Q_SLOTS:
         QCOMPARE(item.useTiling(), tiled);
         QVERIFY(item.boundingRect().width() <= PageItem::kMaximumPageExtent);
         QVERIFY(item.boundingRect().height() <= PageItem::kMaximumPageExtent);
+        QVERIFY(item.tileItems().size() <= PageItem::kMaximumTilesPerSide * PageItem::kMaximumTilesPerSide);
         for (const TileItem* tile : item.tileItems()) {
-            const qint64 pixels =
-                qint64(tile->rect().width() * ratio) * qint64(tile->rect().height() * ratio);
-            QVERIFY(pixels <= PageItem::kMaximumPixmapPixels);
+            // What the render asks for.
+            const QRect device = QTransform::fromScale(ratio, ratio).mapRect(tile->rect());
+            if (tiled) {
+                QVERIFY2(qMax(device.width(), device.height()) <= PageItem::kMaximumTileSide,
+                         qPrintable(QStringLiteral("a tile of %1 x %2 device pixels")
+                                        .arg(device.width())
+                                        .arg(device.height())));
+            } else {
+                QVERIFY(qint64(device.width()) * device.height() * 4 <= PageItem::maximumPixmapBytes());
+            }
         }
 
-        if (tiled && paintMode != PageItem::ThumbnailMode) {
-            QCOMPARE(item.startRender(true), 0);
-        }
+        // A prefetch loads the links even of a page that it does not render.
+        QCOMPARE(item.startRender(true), prefetchRenders);
+        viewtest::settle();
+        QCOMPARE(state->linksCount.load(), paintMode == PageItem::ThumbnailMode ? 0 : 1);
+
         // The page's top-left corner in view: its first tile renders, or fails.
         QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
         for (int paint = 0; paint < 2; ++paint) {
@@ -226,6 +270,8 @@ private Q_SLOTS:
         QCOMPARE(first->renderFailed(), !rendered);
     }
 
+    // The order is built once per rotation: zooming keeps it, its indices and the copied text,
+    // while hits arrive in the item coordinates of the moment. A turn drops order and selection.
     void readingOrderAcrossZoomAndRotation()
     {
         auto state = std::make_shared<FakePageState>();

@@ -33,29 +33,37 @@ private Q_SLOTS:
 
     void cleanup() { viewtest::settle(); }
 
-    // Pages at 72 dpi, so that the bounding rectangle has the page's size in points.
+    // Pages at 72 dpi, so that the bounding rectangle has the page's size in points; at a device
+    // pixel ratio of 2 a tile has at most 2048 of them a side (4096 device pixels).
     void tileGrid_data()
     {
         QTest::addColumn<QSizeF>("pageSize");
+        QTest::addColumn<qreal>("ratio");
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QSize>("tileSize");
         QTest::addColumn<QSize>("lastTileSize");
 
-        QTest::newRow("1700x2200") << QSizeF(1700, 2200) << 3 << 3 << QSize(567, 734) << QSize(566, 732);
+        QTest::newRow("1700x2200") << QSizeF(1700, 2200) << 1.0 << 3 << 3 << QSize(567, 734)
+                                   << QSize(566, 732);
         QTest::newRow("8 times, not more")
-            << QSizeF(8192, 4096) << 8 << 8 << QSize(1024, 512) << QSize(1024, 512);
+            << QSizeF(8192, 4096) << 1.0 << 8 << 8 << QSize(1024, 512) << QSize(1024, 512);
         QTest::newRow("beyond 8 times: doubled")
-            << QSizeF(8193, 4096) << 5 << 5 << QSize(1639, 820) << QSize(1637, 816);
+            << QSizeF(8193, 4096) << 1.0 << 5 << 5 << QSize(1639, 820) << QSize(1637, 816);
         QTest::newRow("beyond 16 times: quadrupled")
-            << QSizeF(16385, 4000) << 5 << 5 << QSize(3277, 800) << QSize(3277, 800);
-        QTest::newRow("small page") << QSizeF(300, 200) << 1 << 1 << QSize(300, 200) << QSize(300, 200);
-        QTest::newRow("hair-thin page") << QSizeF(1, 3000) << 1 << 3 << QSize(1, 1000) << QSize(1, 1000);
+            << QSizeF(16385, 4000) << 1.0 << 5 << 5 << QSize(3277, 800) << QSize(3277, 800);
+        QTest::newRow("beyond 16 times, ratio 2")
+            << QSizeF(16385, 4000) << 2.0 << 9 << 9 << QSize(1821, 445) << QSize(1817, 440);
+        QTest::newRow("small page") << QSizeF(300, 200) << 1.0 << 1 << 1 << QSize(300, 200)
+                                    << QSize(300, 200);
+        QTest::newRow("hair-thin page")
+            << QSizeF(1, 3000) << 1.0 << 1 << 3 << QSize(1, 1000) << QSize(1, 1000);
     }
 
     void tileGrid()
     {
         QFETCH(QSizeF, pageSize);
+        QFETCH(qreal, ratio);
         QFETCH(int, columns);
         QFETCH(int, rows);
         QFETCH(QSize, tileSize);
@@ -65,6 +73,9 @@ private Q_SLOTS:
         state->size = pageSize;
         FakePage page(state);
         PageItem item(&page, 0);
+        RenderParameters parameters;
+        parameters.setDevicePixelRatio(ratio);
+        item.setRenderParameters(parameters);
 
         const QList<TileItem*>& tiles = item.tileItems();
         QCOMPARE(tiles.size(), columns * rows);

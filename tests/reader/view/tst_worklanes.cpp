@@ -7,6 +7,8 @@
 
 #include "reader/core/Settings.h"
 
+#include <QMutex>
+#include <QStringList>
 #include <QtTest>
 
 #include <memory>
@@ -60,6 +62,27 @@ bool isCached(const PageItem& item)
 {
     return tesserin::TileItem::pixmapCache().contains(item.tileItems().constFirst()->pixmapKey());
 }
+
+// The names of the jobs in the order they used their document; pool threads add to it.
+class RunOrder
+{
+public:
+    void add(const QString& name)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_names.append(name);
+    }
+
+    QStringList names() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_names;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_names;
+};
 
 } // namespace
 
@@ -154,6 +177,126 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // While the document is busy its jobs park; when it is free again they get it by priority,
+    // whatever the order they came in: the visible render, then the prefetch, then the loading
+    // of links, notes and fields.
+    void parkedJobsRunInPriorityOrder_data()
+    {
+        QTest::addColumn<QStringList>("startOrder");
+        QTest::newRow("lowest first") << QStringList{"loading", "prefetch", "visible"};
+        QTest::newRow("highest first") << QStringList{"visible", "prefetch", "loading"};
+        QTest::newRow("mixed") << QStringList{"prefetch", "loading", "visible"};
+    }
+
+    void parkedJobsRunInPriorityOrder()
+    {
+        QFETCH(QStringList, startOrder);
+        // Page 0 holds the document; pages 1 to 3 are the visible render, the prefetch and the
+        // loading job.
+        GatedDocument document(4);
+        const auto order = std::make_shared<RunOrder>();
+        const auto renderAs = [order](const QString& name) {
+            return [order, name](qreal, qreal, tesserin::Rotation, const QRect& rect) {
+                order->add(name);
+                QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                return image;
+            };
+        };
+        document.states.at(1)->renderFunction = renderAs(QStringLiteral("visible"));
+        document.states.at(2)->renderFunction = renderAs(QStringLiteral("prefetch"));
+        document.states.at(3)->annotations = [order] {
+            order->add(QStringLiteral("loading"));
+            return QList<tesserin::Model::Annotation*>();
+        };
+        const auto thumbnail = [&document](int index) {
+            return std::make_unique<PageItem>(document.pages.at(index).get(), index, PageItem::ThumbnailMode);
+        };
+        const auto holding = thumbnail(0);
+        const auto visible = thumbnail(1);
+        const auto prefetched = thumbnail(2);
+        PageItem loading(document.pages.at(3).get(), 3);
+        const PoolGuard guard(2, {document.renderGate, document.linksGate});
+
+        QCOMPARE(holding->startRender(), 1);
+        QVERIFY(document.renderGate->waitForWaiting(1));
+        for (const QString& job : std::as_const(startOrder)) {
+            if (job == QLatin1String("visible")) {
+                QCOMPARE(visible->startRender(false), 1);
+            } else if (job == QLatin1String("prefetch")) {
+                QCOMPARE(prefetched->startRender(true), 1);
+            } else {
+                loading.startLoadInteractiveElements();
+            }
+        }
+        QTRY_COMPARE(WorkLanes::instance().parkedCount(document.key()), 3);
+
+        document.renderGate->open();
+        QTRY_COMPARE(order->names().size(), 3);
+        QCOMPARE(order->names(), (QStringList{"visible", "prefetch", "loading"}));
+        viewtest::settle();
+    }
+
+    // A job taken back before it began (its item deleted) passes the document on to the jobs
+    // parked behind it: when the lane had been handed to it while it waited for a pool thread, and
+    // when they parked only to let it, queued at a higher priority, go first.
+    void takenBackJobPassesDocumentOn_data()
+    {
+        QTest::addColumn<bool>("handedOn");
+        QTest::newRow("handed the document, waiting for a thread") << true;
+        QTest::newRow("queued above the parked job") << false;
+    }
+
+    void takenBackJobPassesDocumentOn()
+    {
+        QFETCH(bool, handedOn);
+        // Page 0 holds the document, page 1 is taken back, page 2's prefetch waits behind it. The
+        // other two documents each hold one of the pool's two threads, so that the render taken
+        // back stays in the pool's queue.
+        GatedDocument document(3);
+        GatedDocument second(1);
+        GatedDocument third(1);
+        const auto thumbnail = [](GatedDocument& owner, int index) {
+            return std::make_unique<PageItem>(owner.pages.at(index).get(), index, PageItem::ThumbnailMode);
+        };
+        const auto holding = thumbnail(document, 0);
+        auto takenBack = thumbnail(document, 1);
+        const auto prefetched = thumbnail(document, 2);
+        const auto secondItem = thumbnail(second, 0);
+        const auto thirdItem = thumbnail(third, 0);
+        const PoolGuard guard(2, {document.renderGate, second.renderGate, third.renderGate});
+
+        QCOMPARE(holding->startRender(), 1);
+        QVERIFY(document.renderGate->waitForWaiting(1));
+        QCOMPARE(prefetched->startRender(true), 1);
+        QTRY_COMPARE(WorkLanes::instance().parkedCount(document.key()), 1);
+        if (handedOn) {
+            QCOMPARE(takenBack->startRender(), 1);
+            QTRY_COMPARE(WorkLanes::instance().parkedCount(document.key()), 2);
+        }
+        QCOMPARE(secondItem->startRender(), 1);
+        QVERIFY(second.renderGate->waitForWaiting(1));
+        // No thread left: this render waits in the pool's queue, and takes the next free thread.
+        QCOMPARE(thirdItem->startRender(), 1);
+        if (!handedOn) {
+            QCOMPARE(takenBack->startRender(), 1);
+        }
+
+        // The holder leaves: the document goes to the render taken back below, or stays free for
+        // it while the prefetch stays parked. Its thread goes on to the third document's render.
+        document.renderGate->open();
+        QVERIFY(third.renderGate->waitForWaiting(1));
+        QCOMPARE(WorkLanes::instance().parkedCount(document.key()), 1);
+
+        takenBack.reset();
+        QCOMPARE(WorkLanes::instance().parkedCount(document.key()), 0);
+        second.renderGate->open();
+        QTRY_VERIFY(isCached(*prefetched));
+        QCOMPARE(document.states.at(1)->renderCount.load(), 0);
+        third.renderGate->open();
+        viewtest::settle();
     }
 };
 
