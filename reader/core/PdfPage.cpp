@@ -19,7 +19,9 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <mutex>
 
 namespace tesserin {
 namespace Model {
@@ -87,43 +89,10 @@ struct AbortCheck
     }
 };
 
-// Called with the document mutex held.
-TextBoxList readTextBoxes(const Poppler::Page& page, AbortCheck* abortCheck)
-{
-    std::vector<std::unique_ptr<Poppler::TextBox>> popplerBoxes =
-        abortCheck ? page.textList(Poppler::Page::Rotate0, &AbortCheck::ask, abortCheck->payload())
-                   : page.textList(Poppler::Page::Rotate0);
-    TextBoxList textBoxes;
-    textBoxes.reserve(qsizetype(popplerBoxes.size()));
-    for (std::unique_ptr<Poppler::TextBox>& box : popplerBoxes) {
-        textBoxes.append(QSharedPointer<Poppler::TextBox>(box.release()));
-    }
-    return textBoxes;
-}
-
 // The page's text boxes, from the cache or from Poppler. The cache mutex and the document mutex are
-// taken one after the other, never together.
-TextBoxList textBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& page)
-{
-    TextBoxCache* cache = TextBoxCache::instance();
-    TextBoxList textBoxes;
-    if (cache && cache->lookUp(key, &textBoxes)) {
-        return textBoxes;
-    }
-
-    {
-        QMutexLocker locker(mutex);
-        textBoxes = readTextBoxes(page, nullptr);
-    }
-
-    if (cache) {
-        cache->insert(key, textBoxes);
-    }
-    return textBoxes;
-}
-
-// As textBoxesOf, but gives up once the deadline passes or shouldAbort answers true, whether it
-// still waits for the document or Poppler is reading the page; an incomplete list is not cached.
+// taken one after the other, never together. With a deadline or shouldAbort it gives up once the
+// deadline passes or shouldAbort answers true, whether it still waits for the document or Poppler
+// is reading the page: nothing then, and an incomplete list is not cached.
 std::optional<TextBoxList> tryTextBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& page,
                                           QDeadlineTimer deadline, const std::function<bool()>& shouldAbort)
 {
@@ -133,23 +102,36 @@ std::optional<TextBoxList> tryTextBoxesOf(const PdfPage* key, QMutex* mutex, con
         return textBoxes;
     }
 
+    const bool mayGiveUp = !deadline.isForever() || shouldAbort;
     AbortCheck abortCheck{
         [&deadline, &shouldAbort] { return deadline.hasExpired() || (shouldAbort && shouldAbort()); }};
+    std::unique_lock<QMutex> locker(*mutex, std::defer_lock);
     if (deadline.isForever()) {
-        mutex->lock();
-    } else if (!mutex->tryLock(int(qMax<qint64>(0, deadline.remainingTime())))) {
+        locker.lock();
+    } else if (!locker.try_lock_for(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())))) {
         return std::nullopt;
     }
-    textBoxes = readTextBoxes(page, &abortCheck);
-    mutex->unlock();
+    std::vector<std::unique_ptr<Poppler::TextBox>> popplerBoxes =
+        mayGiveUp ? page.textList(Poppler::Page::Rotate0, &AbortCheck::ask, abortCheck.payload())
+                  : page.textList(Poppler::Page::Rotate0);
+    locker.unlock();
     if (abortCheck.aborted) {
         return std::nullopt;
     }
 
+    textBoxes.reserve(qsizetype(popplerBoxes.size()));
+    for (std::unique_ptr<Poppler::TextBox>& box : popplerBoxes) {
+        textBoxes.append(QSharedPointer<Poppler::TextBox>(box.release()));
+    }
     if (cache) {
         cache->insert(key, textBoxes);
     }
     return textBoxes;
+}
+
+TextBoxList textBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& page)
+{
+    return *tryTextBoxesOf(key, mutex, page, QDeadlineTimer(QDeadlineTimer::Forever), {});
 }
 
 QList<Character> charactersOf(const TextBoxList& textBoxes)
