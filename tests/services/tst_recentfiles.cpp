@@ -1,13 +1,10 @@
 #include "services/RecentFiles.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -132,15 +129,11 @@ private Q_SLOTS:
         const QByteArray before = readFile();
         QVERIFY(before.size() > 400);
 
-        struct rlimit previous;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        struct rlimit limit = previous;
-        limit.rlim_cur = 200;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        addRecentFile(QStringLiteral("/docs/lost.pdf"));
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        {
+            const testsupport::FileSizeLimit limit;
+            QVERIFY(testsupport::FileSizeLimit::lower(200));
+            addRecentFile(QStringLiteral("/docs/lost.pdf"));
+        }
 
         QCOMPARE(readFile(), before);
         QCOMPARE(loadRecentFiles().size(), 10);

@@ -6,6 +6,7 @@
 #include "reader/core/PdfDocumentFactory.h"
 #include "services/AppConfig.h"
 #include "tests/support/DialogAnswers.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/OpenedUrls.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,9 +20,7 @@
 #include <poppler-annotation.h>
 #include <poppler-qt6.h>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace tesserin;
 
@@ -54,24 +53,6 @@ struct AnnotationPage
         }
         return nullptr;
     }
-};
-
-// Lets every write to a regular file beyond limit bytes fail, as a full disk does, while alive.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limited = m_previous;
-        limited.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
-
-private:
-    rlimit m_previous{};
 };
 
 } // namespace
@@ -312,7 +293,7 @@ private Q_SLOTS:
         testsupport::ShownMessageBox shown;
         testsupport::answerNextMessageBox(QMessageBox::Ok, &shown);
         {
-            const FileSizeLimit limit(sizeLimit < 0 ? RLIM_INFINITY : rlim_t(sizeLimit));
+            const testsupport::FileSizeLimit limit(sizeLimit < 0 ? RLIM_INFINITY : rlim_t(sizeLimit));
             triggerSave(*attachment, true);
         }
         QCOMPARE(shown.title, QStringLiteral("Warning"));

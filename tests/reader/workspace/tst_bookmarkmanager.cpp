@@ -1,14 +1,11 @@
 #include "reader/workspace/BookmarkManager.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/IKSVLogConfig.h"
 
 #include <QJsonDocument>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace {
 
@@ -172,18 +169,15 @@ private Q_SLOTS:
         const QByteArray before = readStore();
         QVERIFY(before.size() > 200);
 
-        // Every file this process writes is cut off after 64 bytes, as on a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit previous = limit;
-        limit.rlim_cur = 64;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-
         QSignalSpy changed(BookmarkManager::instance(), &BookmarkManager::bookmarksChanged);
-        apply({"add|c.pdf|4|fourth", "remove|a.pdf|1", "rename|b.pdf|3|renamed"});
-        const bool saved = BookmarkManager::instance()->saveJson(QJsonObject{{"padding", QString(500, 'x')}});
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+        bool saved = true;
+        {
+            // Every file this process writes is cut off after 64 bytes, as on a full disk.
+            const testsupport::FileSizeLimit limit;
+            QVERIFY(testsupport::FileSizeLimit::lower(64));
+            apply({"add|c.pdf|4|fourth", "remove|a.pdf|1", "rename|b.pdf|3|renamed"});
+            saved = BookmarkManager::instance()->saveJson(QJsonObject{{"padding", QString(500, 'x')}});
+        }
 
         QVERIFY(!saved);
         QCOMPARE(changed.count(), 0);

@@ -5,6 +5,7 @@
 #include "reader/workspace/SearchResultsTable.h"
 #include "reader/workspace/ThumbnailView.h"
 #include "tests/reader/workspace/ModalAnswers.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "tests/reader/view/ViewTestSupport.h"
@@ -28,9 +29,6 @@
 
 #include <poppler-form.h>
 #include <poppler-qt6.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using tesserin::DocumentView;
 using tesserin::SearchModel;
@@ -723,14 +721,11 @@ private Q_SLOTS:
         // name as it was and nothing beside it.
         {
             const QByteArray filled = contents(dir.filePath(QStringLiteral("filled.pdf")));
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit previous{};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-            rlimit limit = previous;
-            limit.rlim_cur = 4096;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-            saveAs(QStringLiteral("filled.pdf"), {QStringLiteral("could not be written")});
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+            {
+                const testsupport::FileSizeLimit limit;
+                QVERIFY(testsupport::FileSizeLimit::lower(4096));
+                saveAs(QStringLiteral("filled.pdf"), {QStringLiteral("could not be written")});
+            }
             QCOMPARE(contents(dir.filePath(QStringLiteral("filled.pdf"))), filled);
         }
 

@@ -4,6 +4,7 @@
 #include "reader/core/PdfDocumentFactory.h"
 #include "platform/IKSVLogConfig.h"
 #include "tests/reader/workspace/WorkspaceTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QImage>
@@ -11,11 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
 #include <functional>
 #include <memory>
-
-#include <sys/resource.h>
+#include <optional>
 
 using workspacetest::pngFiles;
 using workspacetest::Record;
@@ -369,31 +368,25 @@ private Q_SLOTS:
 
         QString output = folder();
         std::function<void(PdfImageExporter*)> prepare;
-        rlimit previousLimit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+        std::optional<testsupport::FileSizeLimit> limit;
         if (obstacle == QLatin1String("file")) {
             QFile file(m_dir->filePath(QStringLiteral("plain")));
             QVERIFY(file.open(QIODevice::WriteOnly));
             output = file.fileName() + QStringLiteral("/out");
         } else if (obstacle == QLatin1String("file-size limit after the first file")) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            prepare = [previousLimit](PdfImageExporter* exporter) {
+            limit.emplace();
+            prepare = [](PdfImageExporter* exporter) {
                 // On the job's thread, before it decodes the next image.
                 QObject::connect(
                     exporter, &IDocumentImageExporter::imageExported, exporter,
-                    [previousLimit]() {
-                        rlimit limit = previousLimit;
-                        limit.rlim_cur = 16;
-                        setrlimit(RLIMIT_FSIZE, &limit);
-                    },
-                    Qt::DirectConnection);
+                    [] { testsupport::FileSizeLimit::lower(16); }, Qt::DirectConnection);
             };
         } else if (!obstacle.isEmpty()) {
             QVERIFY(
                 QDir().mkpath(QDir(output).filePath(QStringLiteral("image-only_page0002_image0002.png"))));
         }
         const Record record = run(testsupport::fixturePath(source), output, -1, prepare);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+        limit.reset();
         verifyEnd(record, QStringLiteral("failed"));
         QCOMPARE(record.failure, message);
         QCOMPARE(record.files.size(), files);
