@@ -328,6 +328,13 @@ bool DocumentTabWidget::copyFile(const QString& source, const QString& target, Q
             return false;
         }
     }
+    // A failure to write the last buffered block does not stop commit() from renaming a cut-off
+    // copy over the target: flush first, and give up on failure.
+    if (!out.flush()) {
+        *error = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
     if (!out.commit()) {
         *error = out.errorString();
         return false;

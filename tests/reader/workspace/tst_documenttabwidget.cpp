@@ -679,6 +679,15 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Escape);
         saveAs(QStringLiteral("unchanged.pdf"), {});
         QCOMPARE(contents(dir.filePath(QStringLiteral("unchanged.pdf"))), original);
+        // A byte copy cut off by a full disk leaves the old file of that name as it was too, also
+        // when the whole file fits in the last buffered write.
+        {
+            QVERIFY(QFile::resize(dir.filePath(QStringLiteral("unchanged.pdf")), 100));
+            const testsupport::FileSizeLimit limit;
+            QVERIFY(testsupport::FileSizeLimit::lower(4096));
+            saveAs(QStringLiteral("unchanged.pdf"), {QStringLiteral("could not be saved")});
+        }
+        QCOMPARE(contents(dir.filePath(QStringLiteral("unchanged.pdf"))), original.left(100));
 
         QVERIFY(edit(QStringLiteral("name")));
         QTest::keyClicks(view, QStringLiteral(" Bob"));
