@@ -150,10 +150,11 @@ void tst_DocumentViewNavigation::jumpToCurrentPositionIsNoOp()
 
 void tst_DocumentViewNavigation::history()
 {
+    // Declared before the view, whose connection goes with it.
+    QList<QPair<bool, bool>> reported;
     DocumentView view;
     showView(view, QStringLiteral("pages-12.pdf"));
-    QList<QPair<bool, bool>> reported;
-    connect(&view, &DocumentView::canJumpChanged, this,
+    connect(&view, &DocumentView::canJumpChanged, &view,
             [&](bool backward, bool forward) { reported.append(qMakePair(backward, forward)); });
 
     view.jumpToPage(5);
