@@ -20,7 +20,9 @@ namespace {
 void withAboutDialog(QWidget* parent, const std::function<void(QDialog*)>& check)
 {
     bool seen = false;
-    QTimer::singleShot(0, qApp, [&] {
+    // When no dialog opens, the check is dropped with this function instead of running later.
+    const QObject answering;
+    QTimer::singleShot(0, &answering, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("About"));

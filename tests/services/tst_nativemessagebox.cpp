@@ -64,7 +64,9 @@ private Q_SLOTS:
 
         QWidget parent;
         SeenBox seen;
-        QTimer::singleShot(0, qApp, [&seen] {
+        // When no box opens, the answer is dropped with this function instead of running later.
+        const QObject answering;
+        QTimer::singleShot(0, &answering, [&seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
@@ -80,7 +82,8 @@ private Q_SLOTS:
     void plainBoxes()
     {
         SeenBox seen;
-        QTimer::singleShot(0, qApp, [&seen] {
+        const QObject answering; // as above
+        QTimer::singleShot(0, &answering, [&seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
@@ -92,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(seen.title, QStringLiteral("Search"));
         QCOMPARE(int(seen.icon), int(QMessageBox::Information));
 
-        QTimer::singleShot(0, qApp, [&seen] {
+        QTimer::singleShot(0, &answering, [&seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
@@ -111,14 +114,15 @@ private Q_SLOTS:
         QCoreApplication::installTranslator(&translator);
         QString shown;
         QString plain;
-        QTimer::singleShot(0, qApp, [&shown] {
+        const QObject answering; // as above
+        QTimer::singleShot(0, &answering, [&shown] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             shown = box->text();
             box->button(QMessageBox::Ok)->click();
         });
         NativeMessageBox::show(nullptr, NativeMessageBox::FileNotFound);
-        QTimer::singleShot(0, qApp, [&plain] {
+        QTimer::singleShot(0, &answering, [&plain] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             plain = box->text();

@@ -11,7 +11,7 @@ namespace testsupport {
 
 void answerNextMessageBox(QMessageBox::StandardButton button, ShownMessageBox* shown)
 {
-    QTimer::singleShot(0, qApp, [button, shown] {
+    QTimer::singleShot(0, shown->answering.get(), [button, shown] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             return;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QString>
 
+#include <memory>
+
 namespace testsupport {
 
 // What a modal message box showed.
@@ -13,6 +15,10 @@ struct ShownMessageBox
 {
     QString title;
     QString text;
+    // The answer waits with this as its context: when no box has opened while the record lives
+    // (or before it is emptied by an assignment), the answer goes with it instead of writing into
+    // it later.
+    std::unique_ptr<QObject> answering = std::make_unique<QObject>();
 };
 
 // Answers the next modal message box, once the event loop runs it, with button and records what

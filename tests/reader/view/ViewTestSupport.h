@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QStyleOptionGraphicsItem>
+#include <QTest>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -32,6 +33,16 @@ inline void settle()
 {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
+}
+
+// Waits until the item's page text has arrived, as a press or a hover on the text needs it. The
+// GUI thread tries to read the text only for a moment (a render may hold the document for longer)
+// and otherwise leaves it to the background fetch that the view starts for the page it shows; the
+// fetch's end builds the reading order. False when the text never came.
+inline bool waitForText(tesserin::PageItem* item)
+{
+    item->prewarmReadingOrder();
+    return QTest::qWaitFor([item] { return item->buildReadingOrder().valid; }, 60000);
 }
 
 // Paints the item as a view would, with the given exposed rectangle (the whole page by default).

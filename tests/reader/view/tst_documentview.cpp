@@ -168,24 +168,27 @@ void tst_DocumentView::init()
 
 void tst_DocumentView::openSignalsInOrder()
 {
+    // Declared before the view, whose connections go with it: nothing it says while it goes can
+    // reach a list that is gone.
+    QStringList emitted;
     DocumentView view;
     QCOMPARE(view.currentPage(), -1);
-    QStringList emitted;
-    connect(&view, &DocumentView::documentChanged, this, [&] { emitted << "documentChanged"; });
-    connect(&view, &DocumentView::numberOfPagesChanged, this,
+    connect(&view, &DocumentView::documentChanged, &view, [&] { emitted << "documentChanged"; });
+    connect(&view, &DocumentView::numberOfPagesChanged, &view,
             [&](int count) { emitted << QStringLiteral("numberOfPagesChanged %1").arg(count); });
-    connect(&view, &DocumentView::currentPageChanged, this, [&](int page, bool track) {
+    connect(&view, &DocumentView::currentPageChanged, &view, [&](int page, bool track) {
         emitted << QStringLiteral("currentPageChanged %1 %2").arg(page).arg(track);
     });
-    connect(&view, &DocumentView::canJumpChanged, this, [&](bool backward, bool forward) {
+    connect(&view, &DocumentView::canJumpChanged, &view, [&](bool backward, bool forward) {
         emitted << QStringLiteral("canJumpChanged %1 %2").arg(backward).arg(forward);
     });
-    connect(&view, &DocumentView::continuousModeChanged, this, [&] { emitted << "continuousModeChanged"; });
-    connect(&view, &DocumentView::layoutModeChanged, this,
+    connect(&view, &DocumentView::continuousModeChanged, &view, [&] { emitted << "continuousModeChanged"; });
+    connect(&view, &DocumentView::layoutModeChanged, &view,
             [&](LayoutMode mode) { emitted << QStringLiteral("layoutModeChanged %1").arg(mode); });
-    connect(&view, &DocumentView::rightToLeftModeChanged, this, [&] { emitted << "rightToLeftModeChanged"; });
-    connect(&view, &DocumentView::scaleModeChanged, this, [&] { emitted << "scaleModeChanged"; });
-    connect(&view, &DocumentView::rotationChanged, this, [&] { emitted << "rotationChanged"; });
+    connect(&view, &DocumentView::rightToLeftModeChanged, &view,
+            [&] { emitted << "rightToLeftModeChanged"; });
+    connect(&view, &DocumentView::scaleModeChanged, &view, [&] { emitted << "scaleModeChanged"; });
+    connect(&view, &DocumentView::rotationChanged, &view, [&] { emitted << "rotationChanged"; });
 
     QVERIFY(view.open(fixture(QStringLiteral("layout-two-page-left.pdf"))));
 

@@ -150,10 +150,11 @@ void tst_DocumentViewNavigation::jumpToCurrentPositionIsNoOp()
 
 void tst_DocumentViewNavigation::history()
 {
+    // Declared before the view, whose connection goes with it.
+    QList<QPair<bool, bool>> reported;
     DocumentView view;
     showView(view, QStringLiteral("pages-12.pdf"));
-    QList<QPair<bool, bool>> reported;
-    connect(&view, &DocumentView::canJumpChanged, this,
+    connect(&view, &DocumentView::canJumpChanged, &view,
             [&](bool backward, bool forward) { reported.append(qMakePair(backward, forward)); });
 
     view.jumpToPage(5);
@@ -448,7 +449,10 @@ void tst_DocumentViewNavigation::copyAcrossPages()
     view.setContinuousMode(true);
     view.setScaleFactor(0.3); // pages 1 to 3 fit in the viewport
     const QList<PageItem*> items = pageItems(view);
+    QVERIFY(viewtest::waitForText(items.at(0)));
+    QVERIFY(viewtest::waitForText(items.at(1)));
     QVERIFY(items.at(0)->orderedCharacterCount() > 0);
+    QVERIFY(items.at(1)->orderedCharacterCount() > 0);
 
     // From the first glyph of page 1 to the last glyph of page 2.
     const auto glyphPoint = [&](PageItem* item, bool last) {

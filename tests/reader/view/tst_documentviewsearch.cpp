@@ -75,16 +75,19 @@ private Q_SLOTS:
 
         SearchModel* model = SearchModel::instance();
         QList<int> pages;
-        connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent, int first) {
-            if (parent.isValid() && model->viewForIndex(parent) == &view) {
-                pages.append(model->index(first, 0, parent).data(SearchModel::PageRole).toInt());
-            }
-        });
+        // Goes with this function, so that the searches of later tests do not reach the lambda.
+        const QObject receiver;
+        connect(model, &QAbstractItemModel::rowsInserted, &receiver,
+                [&](const QModelIndex& parent, int first) {
+                    if (parent.isValid() && model->viewForIndex(parent) == &view) {
+                        pages.append(model->index(first, 0, parent).data(SearchModel::PageRole).toInt());
+                    }
+                });
         QSignalSpy progress(&view, &DocumentView::searchProgressChanged);
         QSignalSpy finished(&view, &DocumentView::searchFinished);
         view.startSearch(QStringLiteral("Page"));
         QTRY_COMPARE(finished.count(), 1);
-        disconnect(model, nullptr, this, nullptr);
+        disconnect(model, nullptr, &receiver, nullptr);
 
         QCOMPARE(pages, QList<int>({10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         QCOMPARE(firstArguments(progress), QList<int>({8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));

@@ -129,6 +129,7 @@ private Q_SLOTS:
         DocumentView view;
         PageItem* item = showView(view, QStringLiteral("links.pdf"));
         QVERIFY(item);
+        QVERIFY(viewtest::waitForText(item));
         const QPoint pos = viewtest::viewportPointOf(view, item, linkPoint(link));
         QVERIFY2(item->characterIndexAt(item->normalizedTransform().map(linkPoint(link)), false) >= 0,
                  "the click should land on the label's text");
@@ -483,8 +484,10 @@ private Q_SLOTS:
         QFETCH(int, cursor);
 
         DocumentView view;
-        const PageItem* item = showView(view, file);
+        PageItem* item = showView(view, file);
         QVERIFY(item);
+        // The text is there, so that what lies over it wins.
+        QVERIFY(viewtest::waitForText(item));
         // Qt asks only an active window for tool tips.
         view.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&view));

@@ -91,8 +91,10 @@ private Q_SLOTS:
         Pages pages(60, 20);
         // Fewer threads than pages, also on a machine with sixty cores or more.
         const testsupport::PoolGuard pool(4);
-        SearchTask task;
+        // Declared before the task, which waits for its run when it goes: a run still reporting
+        // then writes into a list that is still there.
         QList<int> reported;
+        SearchTask task;
         connect(
             &task, &SearchTask::resultsReady, &task,
             [&](int index, const QList<QRectF>&, int) {
@@ -124,8 +126,8 @@ private Q_SLOTS:
     void cancelBetweenPages()
     {
         Pages pages(20, 10);
+        QList<int> reported; // before the task, as above
         SearchTask task;
-        QList<int> reported;
         connect(
             &task, &SearchTask::resultsReady, &task,
             [&](int index, const QList<QRectF>&, int) {

@@ -25,23 +25,38 @@ struct Record
     }
 };
 
-inline void record(IDocumentImageExporter* exporter, QObject* context, Record* into)
+// Writes what a job tells its receivers into a record of its own. The receivers' context object
+// dies with the record: a job's signals still queued when the recorder goes (a test that stopped
+// early) are dropped rather than written into a record that is gone.
+class Recorder
 {
-    QObject::connect(exporter, &IDocumentImageExporter::imageExported, context, [into](const QString& path) {
-        into->events.append(QStringLiteral("image"));
-        into->files.append(path);
-    });
-    QObject::connect(exporter, &IDocumentImageExporter::progress, context,
-                     [into](int current, int, const QString&) { into->progress.append(current); });
-    QObject::connect(exporter, &IDocumentImageExporter::fileLimitReached, context,
-                     [into]() { into->events.append(QStringLiteral("limit")); });
-    QObject::connect(exporter, &IDocumentImageExporter::finished, context,
-                     [into]() { into->events.append(QStringLiteral("finished")); });
-    QObject::connect(exporter, &IDocumentImageExporter::failed, context, [into](const QString& message) {
-        into->events.append(QStringLiteral("failed"));
-        into->failure = message;
-    });
-}
+public:
+    explicit Recorder(IDocumentImageExporter* exporter)
+    {
+        QObject::connect(exporter, &IDocumentImageExporter::imageExported, &m_receiver,
+                         [this](const QString& path) {
+                             m_record.events.append(QStringLiteral("image"));
+                             m_record.files.append(path);
+                         });
+        QObject::connect(exporter, &IDocumentImageExporter::progress, &m_receiver,
+                         [this](int current, int, const QString&) { m_record.progress.append(current); });
+        QObject::connect(exporter, &IDocumentImageExporter::fileLimitReached, &m_receiver,
+                         [this]() { m_record.events.append(QStringLiteral("limit")); });
+        QObject::connect(exporter, &IDocumentImageExporter::finished, &m_receiver,
+                         [this]() { m_record.events.append(QStringLiteral("finished")); });
+        QObject::connect(exporter, &IDocumentImageExporter::failed, &m_receiver,
+                         [this](const QString& message) {
+                             m_record.events.append(QStringLiteral("failed"));
+                             m_record.failure = message;
+                         });
+    }
+
+    const Record& record() const { return m_record; }
+
+private:
+    Record m_record;
+    QObject m_receiver; // declared after the record, so that it goes first
+};
 
 // The PNG files in folder, sorted by name.
 inline QStringList pngFiles(const QString& folder)

@@ -139,7 +139,9 @@ private Q_SLOTS:
         }
         QSignalSpy ended(job, &ImageExtractionJob::ended);
         int counted = -1;
-        connect(job, &ImageExtractionJob::ended, this, [&]() { counted = job->exportedImages(); });
+        // The job outlives this function when it stops early: the receiver does not.
+        const QObject receiver;
+        connect(job, &ImageExtractionJob::ended, &receiver, [&]() { counted = job->exportedImages(); });
         job->start();
         QVERIFY(job->progressDialog()->isVisible());
         waitForEnd(job);
@@ -177,8 +179,9 @@ private Q_SLOTS:
         auto* second = new ImageExtractionJob(testsupport::fixturePath(QStringLiteral("image-only.pdf")),
                                               m_dir->filePath(QStringLiteral("only")), m_page.get());
         QMap<QString, int> counts;
+        const QObject receiver; // goes with counts, unlike the jobs
         for (ImageExtractionJob* job : {first, second}) {
-            connect(job, &ImageExtractionJob::ended, this, [&counts, job]() {
+            connect(job, &ImageExtractionJob::ended, &receiver, [&counts, job]() {
                 counts.insert(QFileInfo(job->outputFolder()).fileName(), job->exportedImages());
             });
         }
@@ -220,7 +223,9 @@ private Q_SLOTS:
         AppConfig::instance()->setLastSavePath(last);
 
         QString startedIn;
-        QTimer::singleShot(0, this, [&]() {
+        // When no dialog opens, the answer is dropped with this function instead of running later.
+        const QObject answering;
+        QTimer::singleShot(0, &answering, [&]() {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             startedIn = dialog->directory().absolutePath();

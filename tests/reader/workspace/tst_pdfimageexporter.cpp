@@ -7,10 +7,15 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -72,18 +77,18 @@ class tst_PdfImageExporter : public QObject
     Record run(const QString& source, const QString& output, int maxImages = -1,
                const std::function<void(PdfImageExporter*)>& prepare = {})
     {
-        Record record;
         PdfImageExporter exporter(source, output, maxImages, nullptr);
-        workspacetest::record(&exporter, this, &record);
+        const workspacetest::Recorder recorder(&exporter);
         if (prepare) {
             prepare(&exporter);
         }
         exporter.start();
         if (!QTest::qWaitFor(
-                [&]() { return record.ends() > 0 && exporter.findChildren<QThread*>().isEmpty(); }, 120000)) {
+                [&]() { return recorder.record().ends() > 0 && exporter.findChildren<QThread*>().isEmpty(); },
+                120000)) {
             qWarning("the job did not end");
         }
-        return record;
+        return recorder.record();
     }
 
     static void verifyEnd(const Record& record, const QString& end)
@@ -398,10 +403,14 @@ private Q_SLOTS:
         }
     }
 
+    // The job is held on its own thread where the test deletes it: after its first report (the
+    // document is open, no page read yet) or after its first image. The hold ends when the job's
+    // thread is told to quit, which the deletion does once it has asked the job to stop; the job
+    // must stop right there, with nothing written after the deletion returns.
     void deletingTheJobMidRunStopsIt_data()
     {
         QTest::addColumn<int>("imagesFirst");
-        QTest::newRow("at once") << 0;
+        QTest::newRow("before the first image") << 0;
         QTest::newRow("after the first image") << 1;
     }
 
@@ -409,42 +418,104 @@ private Q_SLOTS:
     {
         QFETCH(int, imagesFirst);
 
-        auto* exporter = new PdfImageExporter(testsupport::fixturePath(QStringLiteral("images-many.pdf")),
-                                              folder(), -1, nullptr);
-        Record record;
-        workspacetest::record(exporter, this, &record);
+        QSemaphore held;
+        auto exporter = std::make_unique<PdfImageExporter>(
+            testsupport::fixturePath(QStringLiteral("images-many.pdf")), folder(), -1, nullptr);
+        const workspacetest::Recorder recorder(exporter.get());
+        const auto hold = [&held] {
+            held.release();
+            QEventLoop loop;
+            // A job whose deletion never tells its thread goes on after a while, and the test fails.
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        if (imagesFirst == 0) {
+            QObject::connect(
+                exporter.get(), &IDocumentImageExporter::progress, exporter.get(),
+                [hold](int current, int, const QString&) {
+                    if (current == 0) {
+                        hold();
+                    }
+                },
+                Qt::DirectConnection);
+        } else {
+            auto count = std::make_shared<int>(0);
+            QObject::connect(
+                exporter.get(), &IDocumentImageExporter::imageExported, exporter.get(),
+                [hold, count, imagesFirst] {
+                    if (++*count == imagesFirst) {
+                        hold();
+                    }
+                },
+                Qt::DirectConnection);
+        }
         exporter->start();
-        QTRY_VERIFY(record.files.size() >= imagesFirst);
-        delete exporter;
-        const int written = pngFiles(folder()).size();
-        QVERIFY(written < 1000);
+        QVERIFY(held.tryAcquire(1, 60000));
+        exporter.reset();
+
+        QCOMPARE(pngFiles(folder()).size(), imagesFirst);
         QTest::qWait(50);
-        QCOMPARE(pngFiles(folder()).size(), written);
+        QCOMPARE(pngFiles(folder()).size(), imagesFirst);
+        // The thread has ended: all it sent is queued here, and it ended as a cancelled job.
+        QCoreApplication::sendPostedEvents();
+        verifyEnd(recorder.record(), QStringLiteral("failed"));
+        QCOMPARE(recorder.record().failure, QString());
+        QCOMPARE(recorder.record().files.size(), imagesFirst);
     }
 
     void outlivesTheTabsThatCloseDuringTheRun()
     {
         // Opening and closing documents in tabs creates and deletes Poppler's shared global
-        // parameters; the job must keep them alive for itself.
-        Record record;
+        // parameters; the job must keep them alive for itself. A tab is open when the job starts.
+        // The job waits on its own thread after its first image, while that last tab closes, and
+        // after its 500th, while another opens and closes; before its end, tabs open and close
+        // while it runs.
+        QSemaphore atImage;
+        QSemaphore tabsDone;
         PdfImageExporter exporter(testsupport::fixturePath(QStringLiteral("images-many.pdf")), folder(), -1,
                                   nullptr);
-        workspacetest::record(&exporter, this, &record);
-        exporter.start();
+        // A test that stops early lets the job go on, so that its deletion can end it.
+        const auto letGo = qScopeGuard([&tabsDone] { tabsDone.release(2); });
+        const workspacetest::Recorder recorder(&exporter);
+        auto count = std::make_shared<int>(0);
+        QObject::connect(
+            &exporter, &IDocumentImageExporter::imageExported, &exporter,
+            [&atImage, &tabsDone, count] {
+                ++*count;
+                if (*count == 1 || *count == 500) {
+                    atImage.release();
+                    tabsDone.tryAcquire(1, 60000);
+                }
+            },
+            Qt::DirectConnection);
         int opened = 0;
-        while (record.ends() == 0) {
+        const auto openTab = [&opened] {
             std::unique_ptr<tesserin::Model::Document> tab(
                 tesserin::PdfDocumentFactory::instance()->loadDocument(
                     testsupport::fixturePath(QStringLiteral("pages-1.pdf"))));
-            QVERIFY(tab);
-            ++opened;
-            tab.reset();
+            opened += tab ? 1 : 0;
+            return tab;
+        };
+        std::unique_ptr<tesserin::Model::Document> tab = openTab();
+        QVERIFY(tab);
+        exporter.start();
+        QVERIFY(atImage.tryAcquire(1, 60000));
+        tab.reset();
+        tabsDone.release();
+        QVERIFY(atImage.tryAcquire(1, 60000));
+        tab = openTab();
+        tab.reset();
+        tabsDone.release();
+        QCOMPARE(opened, 2);
+        const QDeadlineTimer deadline(120000);
+        while (recorder.record().ends() == 0 && !deadline.hasExpired()) {
+            openTab();
             QCoreApplication::processEvents();
         }
         QTRY_VERIFY(exporter.findChildren<QThread*>().isEmpty());
-        verifyEnd(record, QStringLiteral("finished"));
-        QCOMPARE(record.files.size(), 1000);
-        QVERIFY(opened > 1);
+        verifyEnd(recorder.record(), QStringLiteral("finished"));
+        QCOMPARE(recorder.record().files.size(), 1000);
+        QCOMPARE(*count, 1000);
     }
 };
 
