@@ -478,11 +478,33 @@ int readingOrderIndexAt(const ReadingOrder& order, Rotation rotation, const QTra
     if (characters.isEmpty()) {
         return -1;
     }
+    // A point within 6 units beside or 8 above or below a glyph hits. Set lines and neighbouring
+    // glyphs stand closer than that, so the point may lie within reach of several glyphs: the glyph
+    // under it wins, else the nearest one, the earlier in reading order on a tie. This runs on
+    // every hover move over text, hence one pass and no allocation.
+    int hit = -1;
+    qreal hitDistance = std::numeric_limits<qreal>::max();
     for (int i = 0; i < characters.size(); ++i) {
-        if (hasBox(characters.at(i)) &&
-            mapToItem(itemTransform, characters.at(i).box).adjusted(-6, -8, 6, 8).contains(pos)) {
+        if (!hasBox(characters.at(i))) {
+            continue;
+        }
+        const QRectF box = mapToItem(itemTransform, characters.at(i).box);
+        if (!box.adjusted(-6, -8, 6, 8).contains(pos)) {
+            continue;
+        }
+        if (box.contains(pos)) {
             return i;
         }
+        const qreal dx = std::max({box.left() - pos.x(), pos.x() - box.right(), qreal(0)});
+        const qreal dy = std::max({box.top() - pos.y(), pos.y() - box.bottom(), qreal(0)});
+        const qreal distance = dx * dx + dy * dy;
+        if (distance < hitDistance) {
+            hit = i;
+            hitDistance = distance;
+        }
+    }
+    if (hit >= 0) {
+        return hit;
     }
     if (!nearest || order.lines.isEmpty()) {
         return -1;

@@ -62,8 +62,9 @@ ReadingOrder computeReadingOrder(const QList<Model::Character>& characters, Rota
 
 // Index into orderedCharacters for pos in item coordinates, or -1. itemTransform maps page
 // points to item coordinates and must be the rotation of the build followed by a scale.
-// Without nearest only a glyph within 6 units to the side or 8 units above or below is hit;
-// with nearest the nearest line and in it the nearest glyph are taken.
+// Without nearest only a glyph within 6 units to the side or 8 units above or below is hit: the
+// glyph under pos, else the one nearest to it. With nearest, when no glyph is that close, the
+// nearest line and in it the nearest glyph are taken.
 int readingOrderIndexAt(const ReadingOrder& order, Rotation rotation, const QTransform& itemTransform,
                         const QPointF& pos, bool nearest);
 

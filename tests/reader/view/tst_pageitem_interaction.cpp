@@ -59,6 +59,39 @@ void drag(QWidget* viewport, Qt::MouseButton button, Qt::KeyboardModifiers modif
     QTest::mouseRelease(viewport, button, modifiers, to);
 }
 
+// A shown view of tight-lines.pdf at a zoom level, its first page's text read.
+PageItem* showTightLines(DocumentView& view, qreal scale)
+{
+    view.resize(900, 700);
+    if (!view.open(testsupport::fixturePath(QStringLiteral("tight-lines.pdf")))) {
+        return nullptr;
+    }
+    view.setScaleFactor(scale);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        return nullptr;
+    }
+    PageItem* item = viewtest::pageItemsOf(view.scene()).value(0);
+    // The text arrives in the background when the page's render holds the document.
+    if (item == nullptr || !QTest::qWaitFor([item] { return item->orderedCharacterCount() > 0; }, 30000)) {
+        return nullptr;
+    }
+    return item;
+}
+
+// The box of the first or last glyph of line i of the page's reading order, in item coordinates;
+// a line may end with an inserted space, which has no box.
+QRectF lineGlyphBox(PageItem* item, int line, bool last)
+{
+    const ReadingOrder& order = item->buildReadingOrder();
+    const ReadingOrderLine& orderLine = order.lines.at(line);
+    int index = last ? orderLine.lastIndex : orderLine.firstIndex;
+    while (!order.orderedCharacters.at(index).real && index > orderLine.firstIndex) {
+        --index;
+    }
+    return item->transform().mapRect(order.orderedCharacters.at(index).box).normalized();
+}
+
 void sendContextMenu(QWidget* viewport, const QPoint& pos)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
@@ -450,6 +483,122 @@ private Q_SLOTS:
             outcome = QStringLiteral("view menu");
         }
         QCOMPARE(outcome, expected);
+    }
+
+    // Lines 2 pt apart: the tolerance around one line's letters reaches into the next line, yet a
+    // press selects the letter under it, and in the gap the nearer line's. Each row presses every
+    // line at one place beside its first letter; "-" stands for no selection. The text cursor
+    // shows exactly where a press selects.
+    void pressOnTightLines_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("expected");
+
+        for (const qreal scale : {1.0, 1.5}) {
+            const auto row = [scale](const char* place, const char* expected) {
+                QTest::addRow("%g, %s", scale, place)
+                    << scale << QString::fromLatin1(place) << QString::fromLatin1(expected);
+            };
+            row("top edge", "ABCDE");
+            row("middle", "ABCDE");
+            row("bottom edge", "ABCDE");
+            row("gap, a quarter above", "ABCDE");
+            row("gap, a quarter below", "ABCDE");
+            // 7 above a line lies in the letters of the line above; 9 above the first is too far.
+            row("7 above", "AABCD");
+            row("9 above", "-ABCD");
+            row("7 below", "BCDEE");
+            row("9 below", "BCDE-");
+            row("5 to the left", "ABCDE");
+            row("7 to the left", "-----");
+        }
+    }
+
+    void pressOnTightLines()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QString, place);
+        QFETCH(QString, expected);
+
+        DocumentView view;
+        PageItem* item = showTightLines(view, scale);
+        QVERIFY(item);
+        const int lines = int(item->buildReadingOrder().lines.size());
+        QCOMPARE(lines, 5);
+        const qreal gap = lineGlyphBox(item, 1, false).top() - lineGlyphBox(item, 0, false).bottom();
+        // Closer than the 8 units of reach above and below a glyph, and wide enough for a press a
+        // quarter of the way in to stay in the gap whichever pixel it lands on.
+        QVERIFY2(gap > 2 && gap < 8, qPrintable(QString::number(gap)));
+
+        QString selected;
+        for (int line = 0; line < lines; ++line) {
+            const QRectF box = lineGlyphBox(item, line, false);
+            const QMap<QString, QPointF> places{
+                {QStringLiteral("top edge"), QPointF(box.center().x(), box.top() + 1)},
+                {QStringLiteral("middle"), box.center()},
+                {QStringLiteral("bottom edge"), QPointF(box.center().x(), box.bottom() - 1)},
+                {QStringLiteral("gap, a quarter above"), QPointF(box.center().x(), box.top() - gap / 4)},
+                {QStringLiteral("gap, a quarter below"), QPointF(box.center().x(), box.bottom() + gap / 4)},
+                {QStringLiteral("7 above"), QPointF(box.center().x(), box.top() - 7)},
+                {QStringLiteral("9 above"), QPointF(box.center().x(), box.top() - 9)},
+                {QStringLiteral("7 below"), QPointF(box.center().x(), box.bottom() + 7)},
+                {QStringLiteral("9 below"), QPointF(box.center().x(), box.bottom() + 9)},
+                {QStringLiteral("5 to the left"), QPointF(box.left() - 5, box.center().y())},
+                {QStringLiteral("7 to the left"), QPointF(box.left() - 7, box.center().y())},
+            };
+            QVERIFY(places.contains(place));
+            const QPointF itemPos = places.value(place);
+            const QPoint pos = view.mapFromScene(item->mapToScene(itemPos));
+            QVERIFY(view.viewport()->rect().contains(pos));
+            // The press lands on a whole pixel: at most half a unit from the point meant, less
+            // than a quarter of the gap.
+            const QPointF landed = item->mapFromScene(view.mapToScene(pos));
+            QVERIFY(qAbs(landed.x() - itemPos.x()) <= 0.5 && qAbs(landed.y() - itemPos.y()) <= 0.5);
+
+            QTest::mouseMove(view.viewport(), pos);
+            const bool textCursor = view.viewport()->cursor().shape() == Qt::IBeamCursor;
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+            const QString letter =
+                item->hasCharacterSelection() ? item->orderedSelectedText() : QStringLiteral("-");
+            QCOMPARE(textCursor, letter != QLatin1String("-"));
+            selected += letter;
+        }
+        QCOMPARE(selected, expected);
+    }
+
+    // A drag along the second line copies that line alone, also along the upper part of its
+    // letters, where the tolerance around the first line's letters reaches.
+    void dragAlongTightLine_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<qreal>("height"); // where the drag runs, as a share of the letters' height
+
+        QTest::newRow("1:1, upper part") << 1.0 << 0.15;
+        QTest::newRow("1:1, middle") << 1.0 << 0.5;
+        QTest::newRow("150%, upper part") << 1.5 << 0.15;
+        QTest::newRow("150%, middle") << 1.5 << 0.5;
+    }
+
+    void dragAlongTightLine()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(qreal, height);
+
+        DocumentView view;
+        PageItem* item = showTightLines(view, scale);
+        QVERIFY(item);
+        const QRectF first = lineGlyphBox(item, 1, false);
+        const QRectF last = lineGlyphBox(item, 1, true);
+        const qreal y = first.top() + height * first.height();
+        const QPoint from = view.mapFromScene(item->mapToScene(QPointF(first.center().x(), y)));
+        const QPoint to = view.mapFromScene(item->mapToScene(QPointF(last.center().x(), y)));
+        QVERIFY(view.viewport()->rect().contains(to));
+
+        drag(view.viewport(), Qt::LeftButton, Qt::NoModifier, from, to);
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Birch boats drift toward northern piers"));
     }
 
     // Hovering names what a click does, and the tip stays while the pointer rests on the element;

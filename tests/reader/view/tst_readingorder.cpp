@@ -339,6 +339,39 @@ private Q_SLOTS:
                  expected);
     }
 
+    // Lines closer than the tolerance: a point within the tolerance of both lines takes the glyph
+    // under it, else the nearest glyph, the earlier one on a tie.
+    void hitsBetweenTightLines_data()
+    {
+        QTest::addColumn<QPointF>("pos");
+        QTest::addColumn<qreal>("zoom");
+        QTest::addColumn<int>("expected");
+
+        // "ab" at y 100-110 and "cd" at y 112-122, glyphs 10 wide from x 100: a0 b1 c2 d3.
+        QTest::newRow("top of the second line") << QPointF(105, 113) << 1.0 << 2;
+        QTest::newRow("bottom of the first line") << QPointF(105, 109) << 1.0 << 0;
+        QTest::newRow("gap, nearer the first line") << QPointF(105, 110.5) << 1.0 << 0;
+        QTest::newRow("gap, nearer the second line") << QPointF(105, 111.5) << 1.0 << 2;
+        QTest::newRow("gap, midway") << QPointF(105, 111) << 1.0 << 0;
+        QTest::newRow("beside the second line's end") << QPointF(123, 113) << 1.0 << 3;
+        QTest::newRow("zoom 2, top of the second line") << QPointF(210, 226) << 2.0 << 2;
+    }
+
+    void hitsBetweenTightLines()
+    {
+        QFETCH(QPointF, pos);
+        QFETCH(qreal, zoom);
+        QFETCH(int, expected);
+
+        const ReadingOrder order = tesserin::computeReadingOrder(
+            text(QStringLiteral("ab"), 100, 100, 10, 10) + text(QStringLiteral("cd"), 100, 112, 10, 10),
+            tesserin::RotateBy0, 1);
+        QCOMPARE(order.lines.size(), 2);
+        QCOMPARE(tesserin::readingOrderIndexAt(order, tesserin::RotateBy0,
+                                               itemTransform(zoom, tesserin::RotateBy0), pos, false),
+                 expected);
+    }
+
     // Columns 16 apart: their rectangles, widened by 6, leave a gap of 4. A press in it lies
     // level with the first line of both columns; the column nearer to it wins.
     void nearestColumn_data()
