@@ -11,7 +11,8 @@ namespace tesserin {
 namespace Model {
 
 PdfAnnotation::PdfAnnotation(QMutex* mutex, std::unique_ptr<Poppler::Annotation> annotation)
-    : m_mutex(mutex), m_annotation(std::move(annotation))
+    : m_mutex(mutex), m_annotation(std::move(annotation)), m_boundary(m_annotation->boundary().normalized()),
+      m_contents(m_annotation->contents())
 {
 }
 
@@ -19,14 +20,19 @@ PdfAnnotation::~PdfAnnotation() = default;
 
 QRectF PdfAnnotation::boundary() const
 {
-    QMutexLocker locker(m_mutex);
-    return m_annotation->boundary().normalized();
+    return m_boundary;
 }
 
 QString PdfAnnotation::contents() const
 {
-    QMutexLocker locker(m_mutex);
-    return m_annotation->contents();
+    QMutexLocker locker(&m_contentsMutex);
+    return m_contents;
+}
+
+void PdfAnnotation::setContents(const QString& contents)
+{
+    QMutexLocker locker(&m_contentsMutex);
+    m_contents = contents;
 }
 
 QWidget* PdfAnnotation::createWidget()
@@ -37,6 +43,10 @@ QWidget* PdfAnnotation::createWidget()
     case Poppler::Annotation::AText:
     case Poppler::Annotation::AHighlight: {
         auto* annotationWidget = new AnnotationWidget(m_mutex, m_annotation.get());
+        // The editor has written its text to Poppler by now; the copy follows before the change is
+        // announced, so that whoever hears of it reads the new contents.
+        connect(annotationWidget, &AnnotationWidget::wasModified, this,
+                [this, annotationWidget] { setContents(annotationWidget->toPlainText()); });
         connect(annotationWidget, &AnnotationWidget::wasModified, this, &Annotation::wasModified);
         widget = annotationWidget;
         break;

@@ -72,7 +72,8 @@ QWidget* createEditor(FormField* owner, QMutex* mutex, Poppler::FormField* formF
 } // namespace
 
 PdfFormField::PdfFormField(QMutex* mutex, std::unique_ptr<Poppler::FormField> formField)
-    : m_mutex(mutex), m_formField(std::move(formField))
+    : m_mutex(mutex), m_formField(std::move(formField)), m_boundary(m_formField->rect().normalized()),
+      m_name(m_formField->name())
 {
 }
 
@@ -85,14 +86,12 @@ bool PdfFormField::isEditable(const Poppler::FormField& formField)
 
 QRectF PdfFormField::boundary() const
 {
-    QMutexLocker locker(m_mutex);
-    return m_formField->rect().normalized();
+    return m_boundary;
 }
 
 QString PdfFormField::name() const
 {
-    QMutexLocker locker(m_mutex);
-    return m_formField->name();
+    return m_name;
 }
 
 QWidget* PdfFormField::createWidget()

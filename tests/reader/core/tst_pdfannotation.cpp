@@ -8,6 +8,7 @@
 #include "tests/support/DialogAnswers.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OpenedUrls.h"
+#include "tests/support/RenderHold.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -151,6 +152,29 @@ private Q_SLOTS:
         QCOMPARE(annotations.front()->contents(), QStringLiteral("A sticky note, edited"));
     }
 
+    // A render holds the document for as long as it takes: a note still tells its boundary and
+    // its contents, as last edited, without waiting for it.
+    void readsWhileTheDocumentRenders()
+    {
+        const AnnotationPage page;
+        Model::Annotation* note = page.withContents(QStringLiteral("A sticky note"));
+        {
+            std::unique_ptr<QWidget> widget(note->createWidget());
+            QTest::keyClicks(widget.get(), QStringLiteral(", edited"));
+        }
+
+        testsupport::RenderHold hold(page.page.get());
+        QVERIFY(hold.waitUntilHeld());
+        const QRectF boundary = note->boundary();
+        const QString contents = note->contents();
+        QVERIFY2(hold.release(), "the reads waited for the render");
+
+        QCOMPARE(contents, QStringLiteral("A sticky note, edited"));
+        QVERIFY(qAbs(boundary.x() - 72.0 / 612.0) < 1e-4 && qAbs(boundary.y() - 72.0 / 792.0) < 1e-4);
+        QVERIFY(qAbs(boundary.width() - 20.0 / 612.0) < 1e-4 &&
+                qAbs(boundary.height() - 20.0 / 792.0) < 1e-4);
+    }
+
     // The editors end on Escape; an annotation's editor goes with the annotation.
     void editorLifetime()
     {
@@ -237,12 +261,12 @@ private Q_SLOTS:
 
         // The document stays usable while the dialog is open: its mutex is not held (the
         // non-recursive mutex would block this read for good).
-        QString contentsDuringDialog;
-        m_duringDialog = [&] { contentsDuringDialog = page.annotations.first()->contents(); };
+        int pagesDuringDialog = 0;
+        m_duringDialog = [&] { pagesDuringDialog = page.document->numberOfPages(); };
         QTemporaryDir dir;
         m_answer = dir.filePath(QStringLiteral("greeting.txt"));
         triggerSave(*attachment, true);
-        QCOMPARE(contentsDuringDialog, QStringLiteral("A sticky note"));
+        QCOMPARE(pagesDuringDialog, 1);
         QFile saved(m_answer);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("Hello, attachment!\n"));

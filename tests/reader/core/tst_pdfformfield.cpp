@@ -8,6 +8,7 @@
 #include "reader/core/Page.h"
 #include "reader/core/PdfDocumentFactory.h"
 #include "reader/core/RadioChoiceFieldWidget.h"
+#include "tests/support/RenderHold.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -176,6 +177,24 @@ private Q_SLOTS:
                                 .arg(name.y())
                                 .arg(name.width())
                                 .arg(name.height())));
+    }
+
+    // A render holds the document for as long as it takes: a field still tells its boundary and
+    // its name without waiting for it.
+    void readsWhileTheDocumentRenders()
+    {
+        const FormPage form;
+        Model::FormField* field = form.field("name");
+        const QRectF before = field->boundary();
+
+        testsupport::RenderHold hold(form.page.get());
+        QVERIFY(hold.waitUntilHeld());
+        const QRectF boundary = field->boundary();
+        const QString name = field->name();
+        QVERIFY2(hold.release(), "the reads waited for the render");
+
+        QCOMPARE(name, QStringLiteral("name"));
+        QCOMPARE(boundary, before);
     }
 
     void initialValues()

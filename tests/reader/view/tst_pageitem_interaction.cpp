@@ -5,13 +5,17 @@
 #include "reader/core/Link.h"
 #include "reader/core/Page.h"
 #include "reader/core/PdfDocumentFactory.h"
+#include "reader/core/Settings.h"
 #include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/DialogAnswers.h"
 #include "tests/support/OpenedUrls.h"
+#include "tests/support/RenderHold.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
@@ -663,6 +667,70 @@ private Q_SLOTS:
         QTRY_VERIFY(hideDelayPassed);
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), toolTip);
+    }
+
+    // While another page of the document renders, which holds the document for seconds, the
+    // pointer over a note or a form field still gets its hand and tip at once: the tip of the
+    // note as last edited.
+    void hoverWhileAnotherPageRenders_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("toolTip");
+
+        const QPointF note = viewtest::letterPagePoint(82.0, 710.0);
+        QTest::newRow("note") << note << ""
+                              << "A note beside a heavy page";
+        QTest::newRow("edited note") << note << ", edited"
+                                     << "A note beside a heavy page, edited";
+        QTest::newRow("form field") << viewtest::letterPagePoint(300.0, 650.0) << ""
+                                    << "Edit form field 'name'.";
+    }
+
+    void hoverWhileAnotherPageRenders()
+    {
+        QFETCH(QPointF, point);
+        QFETCH(QString, typed);
+        QFETCH(QString, toolTip);
+
+        // The held render below is the only one of the heavy page: a prefetch would take the
+        // document for seconds before it.
+        Settings::DocumentView& settings = Settings::instance()->documentView();
+        const bool prefetch = settings.prefetch;
+        settings.prefetch = false;
+        const auto restorePrefetch = qScopeGuard([&settings, prefetch] { settings.prefetch = prefetch; });
+
+        DocumentView view;
+        const PageItem* item = showView(view, QStringLiteral("note-beside-heavy.pdf"));
+        QVERIFY(item);
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const QPoint blank = viewtest::viewportPointOf(view, item, viewtest::letterPagePoint(500.0, 100.0));
+        QTest::mouseMove(view.viewport(), blank);
+
+        if (!typed.isEmpty()) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                              viewtest::viewportPointOf(view, item, point));
+            QVERIFY(item->hasEditingOverlay());
+            // The editor, a child of the page, has the keys.
+            QTRY_VERIFY(view.scene()->focusItem() != nullptr &&
+                        view.scene()->focusItem()->parentItem() == item);
+            QTest::keyClicks(&view, typed);
+            QTest::keyClick(&view, Qt::Key_Escape);
+            QVERIFY(!item->hasEditingOverlay());
+            QTest::mouseMove(view.viewport(), blank);
+        }
+
+        testsupport::RenderHold render(viewtest::pageItemsOf(view.scene()).at(1)->page());
+        QVERIFY(render.waitUntilHeld());
+        QElapsedTimer hover;
+        hover.start();
+        QTest::mouseMove(view.viewport(), viewtest::viewportPointOf(view, item, point));
+        const qint64 hoverTime = hover.elapsed();
+        QTRY_COMPARE(QToolTip::text(), toolTip);
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY2(hoverTime < 1500, qPrintable(QStringLiteral("the hover took %1 ms").arg(hoverTime)));
+        QVERIFY2(render.release(), "the render let the document go during the hover");
     }
 };
 
