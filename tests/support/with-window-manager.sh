@@ -49,6 +49,10 @@ fi
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XAUTHORITY
+# This display has no session bus. An address where nothing listens keeps the program off the
+# user's bus, and keeps D-Bus from trying to start one for the display (which, with no launcher
+# installed, leaks in libdbus and fails the sanitizer run).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
 # openbox runs its start-up command once it manages the screen. Its own files go to the work folder.
 HOME="$work" XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" XDG_DATA_HOME="$work" \
