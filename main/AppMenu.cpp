@@ -8,7 +8,6 @@
 #include "services/RecentFiles.h"
 #include "services/UpdateCheck.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -190,7 +189,8 @@ void AppMenu::onHelpMenuTriggered(QAction* action)
         openWebPage(ProductConstants::SUPPORT_URL);
         break;
     case AboutData:
-        showAboutDialog(dialogParent());
+        // Over the active window; with none, the window system places it.
+        showAboutDialog();
         break;
     case CheckUpdatesData:
         requestUpdateCheck();
@@ -244,14 +244,6 @@ void AppMenu::retranslateUi()
             action->setText(tr(text));
         }
     }
-}
-
-QWidget* AppMenu::dialogParent() const
-{
-    if (auto* widget = qobject_cast<QWidget*>(parent())) {
-        return widget->window();
-    }
-    return QApplication::activeWindow();
 }
 
 AppMenu* attachAppMenu(QPushButton* button, QObject* parent, int kind)

@@ -10,7 +10,6 @@
 class QAction;
 class QMenu;
 class QPushButton;
-class QWidget;
 
 // The drop-down menu behind the title bar's menu button: recent files, bookmark commands, help
 // pages, the log folder, the update check, About and, in the launcher, the removal of installed
@@ -69,8 +68,6 @@ private:
     void rebuildRecentFilesMenu();
     void rebuildRemoveModulesMenu();
     void retranslateUi();
-    // The window the menu belongs to, for the dialogs it opens.
-    QWidget* dialogParent() const;
 
     // Menus have no parent widget (they are top-level popups); these own them.
     std::unique_ptr<QMenu> helpMenu;

@@ -420,25 +420,42 @@ void CustomWindowFrame::dropEvent(QDropEvent* event)
     services.openFile(filePath);
 }
 
+void CustomWindowFrame::setVisible(bool visible)
+{
+    // The first show places the window before the base class creates its native window, so that
+    // the window system creates it in place. A frameless window moved between its creation and
+    // its mapping lands in place all the same, but under a reparenting window manager Qt may keep
+    // the position the manager reports relative to its own frame; every pop-up placed from a
+    // widget (the menu, a form field's list) then opens away from it until the window is moved.
+    if (visible && !firstShowDone) {
+        firstShowDone = true;
+        placeForFirstShow();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void CustomWindowFrame::placeForFirstShow()
+{
+    // Sized as the show would lay it out: polished first, since style sheets change sizes.
+    ensurePolished();
+    if (layout()) {
+        layout()->activate();
+    }
+    const QSize size = contentSize.isValid() ? contentSize
+                       : contentWidget       ? contentWidget->size()
+                                             : this->size();
+    resize(size);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(centredPosition(screen->availableGeometry(), this->size()));
+    }
+}
+
 void CustomWindowFrame::showEvent(QShowEvent* event)
 {
     applyNativeFrame();
     // The native window may be new since the last show; installing again is harmless.
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this);
-    }
-    if (!firstShowDone) {
-        firstShowDone = true;
-        if (layout()) {
-            layout()->activate();
-        }
-        const QSize size = contentSize.isValid() ? contentSize
-                           : contentWidget       ? contentWidget->size()
-                                                 : this->size();
-        resize(size);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            move(centredPosition(screen->availableGeometry(), this->size()));
-        }
     }
     QMainWindow::showEvent(event);
 }

@@ -36,6 +36,10 @@ public:
                       const CustomWindowFrameServices& services);
     ~CustomWindowFrame() override;
 
+    // The first show sizes and centres the window before the base class creates and maps its
+    // native window.
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     // The home button hides while the content's home page is shown.
     void setHomePageActive(bool active);
@@ -65,6 +69,8 @@ private:
     void toggleMaximized();
     void updateTitle();
     void onHomeClicked();
+    // Takes the content's size and centres the window on the primary screen.
+    void placeForFirstShow();
     QRect titleBarArea() const;
     // The dropped file to open, or an empty string when this frame does not take the drop.
     QString droppedFile(const QMimeData* mimeData) const;
@@ -85,6 +91,7 @@ private:
     QPushButton* homeButton = nullptr;
     bool launcherMode = false;
     CustomWindowFrameServices services;
+    // The first show has placed the window; later shows keep where the user put it.
     bool firstShowDone = false;
     QSize contentSize;
 };

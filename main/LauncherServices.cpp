@@ -26,9 +26,12 @@ CustomWindowFrameServices launcherServices(LauncherMainWindow* launcher)
             break;
         case AppMenu::AddBookmark:
             // The add overlay lies over the current tab, and the list's jumps select a tab: both
-            // are seen only with the viewer page in front.
-            window->showReaderPage();
-            window->pdfReaderPage()->on_btnBookmarks_clicked();
+            // are seen only with the viewer page in front. Without a tab there is nothing to mark,
+            // and the page shown stays.
+            if (window->pdfReaderPage()->currentDocumentTab()) {
+                window->showReaderPage();
+                window->pdfReaderPage()->on_btnBookmarks_clicked();
+            }
             break;
         case AppMenu::OpenManagerBookmarks:
             window->showReaderPage();

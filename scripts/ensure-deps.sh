@@ -11,6 +11,9 @@ PAGEMOOR_PACKAGES=(
     fonts-urw-base35 fonts-dejavu-core
     # The fullwidth plus of the viewer page's "Add File(s)" button: DejaVu lacks it.
     fonts-wqy-microhei
+    # The window frame's test on an X server of its own under a window manager, which it reads
+    # back with xwininfo and xprop.
+    xvfb openbox x11-utils
 )
 
 missing=()

@@ -324,22 +324,44 @@ private Q_SLOTS:
         }
     }
 
-    void aboutOverTheMenusWindow()
+    void aboutOverTheActiveWindow_data()
     {
+        QTest::addColumn<QString>("active");
+        QTest::newRow("the menu's window") << "menu";
+        QTest::newRow("another window") << "other";
+        // Then the window system places the dialog.
+        QTest::newRow("none") << "none";
+    }
+
+    void aboutOverTheActiveWindow()
+    {
+        QFETCH(QString, active);
         MenuHost host(1);
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window) && QTest::qWaitForWindowExposed(&other));
+        QWidget* const expected = active == QLatin1String("menu")    ? &host.window
+                                  : active == QLatin1String("other") ? &other
+                                                                     : nullptr;
+        QApplication::setActiveWindow(expected);
+        QCOMPARE(QApplication::activeWindow(), expected);
+
+        bool seen = false;
         QWidget* parent = nullptr;
         // Watches for the modal dialog that choosing the entry runs, and closes it.
         QTimer watcher;
-        connect(&watcher, &QTimer::timeout, this, [&parent, &watcher] {
+        connect(&watcher, &QTimer::timeout, &watcher, [&] {
             if (QWidget* dialog = QApplication::activeModalWidget()) {
                 watcher.stop();
+                seen = true;
                 parent = dialog->parentWidget();
                 dialog->close();
             }
         });
         watcher.start(10);
         choose(host.appMenu->menu(), {"About"});
-        QCOMPARE(parent, &host.window);
+        QVERIFY(seen);
+        QCOMPARE(parent, expected);
     }
 
     void updateCheckOverTheMenusWindow()

@@ -528,6 +528,38 @@ private Q_SLOTS:
         list->close();
     }
 
+    void addBookmarkWithoutATabKeepsThePage_data()
+    {
+        QTest::addColumn<bool>("tabClosed");
+        QTest::newRow("nothing opened") << false;
+        QTest::newRow("last tab closed") << true;
+    }
+
+    void addBookmarkWithoutATabKeepsThePage()
+    {
+        QFETCH(bool, tabClosed);
+        LauncherMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const CustomWindowFrameServices services = launcherServices(&window);
+        PdfReaderPage* page = window.pdfReaderPage();
+        if (tabClosed) {
+            QVERIFY(
+                QFile::copy(testsupport::fixturePath(QStringLiteral("pages-1.pdf")), filePath("one.pdf")));
+            services.openFile(filePath("one.pdf"));
+            QCOMPARE(page->tabWidget()->count(), 1);
+            Q_EMIT page->tabWidget()->tabCloseRequested(0);
+            QCOMPARE(page->tabWidget()->count(), 0);
+            window.showHomePage();
+        }
+
+        QVERIFY(window.isHomePageActive());
+        services.fileAction(AppMenu::AddBookmark);
+        QCoreApplication::processEvents();
+        QVERIFY(window.isHomePageActive());
+        QVERIFY(window.findChildren<BookmarkDialog*>().isEmpty());
+    }
+
     void cardsAndBadges()
     {
         LauncherMainWindow window;
