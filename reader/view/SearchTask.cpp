@@ -1,5 +1,7 @@
 #include "reader/view/SearchTask.h"
 
+#include "reader/view/TestSeam.h"
+
 #include "reader/core/Page.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -8,7 +10,14 @@ namespace tesserin {
 
 namespace {
 
-// Maps a page to its hits; runs on the global thread pool in parallel runs.
+TestSeam& pageSearchSeam()
+{
+    static TestSeam seam;
+    return seam;
+}
+
+// Maps a page to its hits; runs on the task's thread, or on the global thread pool in parallel
+// runs.
 struct Search
 {
     using result_type = QList<QRectF>;
@@ -19,6 +28,7 @@ struct Search
 
     QList<QRectF> operator()(const Model::Page* page) const
     {
+        pageSearchSeam().pass();
         return page->search(text, matchCase, wholeWords);
     }
 };
@@ -26,6 +36,11 @@ struct Search
 } // namespace
 
 SearchTask::SearchTask(QObject* parent) : QThread(parent) {}
+
+void SearchTask::setPageSearchHookForTest(std::function<void()> hook)
+{
+    pageSearchSeam().set(std::move(hook));
+}
 
 SearchTask::~SearchTask()
 {
@@ -116,11 +131,12 @@ void SearchTask::findSearchableText()
 
 void SearchTask::runSequential(const QList<const Model::Page*>& orderedPages, int generation)
 {
+    const Search search{m_text, m_matchCase, m_wholeWords};
     for (int i = 0; i < orderedPages.size(); ++i) {
         if (m_wasCanceled.load() != 0) {
             break;
         }
-        report(i, orderedPages.at(i)->search(m_text, m_matchCase, m_wholeWords), generation);
+        report(i, search(orderedPages.at(i)), generation);
     }
 }
 

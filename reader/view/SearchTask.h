@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace tesserin {
 
@@ -35,6 +36,10 @@ public:
     int searchableText() const { return m_searchableText.load(); }
     // Forgets the answer, for when the pages are about to change.
     void forgetSearchableText() { m_searchableText = -1; }
+
+    // Test seam: while set, hook is called on the thread of every page search just before it
+    // reads its page, so that a test knows the search is about to wait for a busy document.
+    static void setPageSearchHookForTest(std::function<void()> hook);
 
     // Only changed by start, while no run is going on.
     QString text() const { return m_text; }
