@@ -50,6 +50,8 @@ public Q_SLOTS:
     // The caller cancels and waits for the previous run first; 1 <= beginAtPage <= pages.size().
     void start(const QList<tesserin::Model::Page*>& pages, const QString& text, bool matchCase,
                bool wholeWords, int beginAtPage = 1, bool parallelExecution = false);
+    // Any thread; never blocks. The run stops before its next page, and a page search or text
+    // read that waits for the document (while a render holds it) gives up at once.
     void cancel();
 
 Q_SIGNALS:
@@ -67,6 +69,9 @@ private:
     void runParallel(const QList<const Model::Page*>& orderedPages, int generation);
     void report(int i, const QList<QRectF>& results, int generation);
     void findSearchableText();
+    // Asks whether the current run was cancelled; handed to the page reads, which then stop
+    // waiting for a busy document.
+    std::function<bool()> isCanceled() const;
 
     std::atomic<int> m_wasCanceled{0};
     std::atomic<int> m_progress{0};
