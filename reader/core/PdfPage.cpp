@@ -91,7 +91,9 @@ struct AbortCheck
 
 // How long a wait for the document goes before shouldAbort is asked again: a render may hold the
 // document for many seconds, and whoever gave up meanwhile (a closing tab) must not wait for it.
-const qint64 kLockStepMs = 10;
+// Much shorter steps slow the parallel search down, whose page searches wait here for each other
+// all the time (10 ms cost it a tenth of its time).
+const qint64 kLockStepMs = 50;
 
 // Takes the document's lock into locker, unless the deadline passes or shouldAbort answers true
 // first; false then. shouldAbort is asked between short waits, and once more when the lock was
