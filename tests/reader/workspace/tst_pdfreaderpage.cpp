@@ -18,6 +18,7 @@
 #include "reader/view/SearchModel.h"
 #include "tests/reader/view/ViewTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,7 +27,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
@@ -810,7 +810,8 @@ private Q_SLOTS:
         viewtest::HeldRenders held;
         viewtest::SearchedPages searched;
 
-        QVERIFY(m_page->openFile(fixture(name.toLatin1().constData())));
+        const QString path = testsupport::fixturePath(name);
+        QVERIFY(m_page->openFile(path));
         QVERIFY(held.waitUntilHeld(1));
         search(QStringLiteral("rectangles"));
         QVERIFY(searched.waitForNext());
@@ -821,7 +822,7 @@ private Q_SLOTS:
         QVERIFY2(closing < promptMs, qPrintable(QStringLiteral("closing the tab took %1 ms").arg(closing)));
         QCOMPARE(tabs()->count(), 0);
 
-        QVERIFY(m_page->openFile(fixture(name.toLatin1().constData())));
+        QVERIFY(m_page->openFile(path));
         QVERIFY(held.waitUntilHeld(2)); // the closed tab's render is held still
         search(QStringLiteral("rectangles"));
         QVERIFY(searched.waitForNext());
