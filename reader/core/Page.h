@@ -38,9 +38,10 @@ public:
     // part of that image in render pixels, a null rectangle the whole page. Null on failure.
     virtual QImage render(qreal horizontalResolution = 72.0, qreal verticalResolution = 72.0,
                           Rotation rotation = RotateBy0, const QRect& boundingRect = QRect()) const = 0;
-    // As render, but shouldAbort is asked on the rendering thread between drawing operations; once
-    // it answers true the render stops early and its image is incomplete, so the caller drops it.
-    // How often it is asked depends on the page: a single huge image may not ask at all.
+    // As render, but shouldAbort is asked on the rendering thread before the page is drawn and
+    // between drawing operations; once it answers true the render stops early and its image is
+    // incomplete, so the caller drops it. How often it is asked while drawing depends on the page:
+    // a single huge image may not ask at all.
     virtual QImage renderUnlessAborted(qreal horizontalResolution, qreal verticalResolution,
                                        Rotation rotation, const QRect& boundingRect,
                                        const std::function<bool()>& shouldAbort) const
@@ -58,7 +59,8 @@ public:
     virtual QString cachedText(const QRectF& rect) const = 0;
     virtual QList<Character> characters() const = 0;
     // characters(), unless the document stays busy (a render holds it) until deadline, or reading
-    // the page is not done by then, or shouldAbort answers true while it is read: then nothing.
+    // the page is not done by then, or shouldAbort answers true while it waits for the document or
+    // reads the page: then nothing.
     // For callers that must not wait for other work on the document, the GUI thread first.
     virtual std::optional<QList<Character>> tryCharacters(QDeadlineTimer deadline,
                                                           const std::function<bool()>& shouldAbort = {}) const
@@ -69,6 +71,16 @@ public:
     }
 
     virtual QList<QRectF> search(const QString& text, bool matchCase, bool wholeWords) const = 0;
+    // search(), unless shouldAbort answers true before the page is searched, also while the
+    // document is busy (a render holds it): then nothing. A search once begun runs to its end.
+    virtual std::optional<QList<QRectF>> trySearch(const QString& text, bool matchCase, bool wholeWords,
+                                                   const std::function<bool()>& shouldAbort) const
+    {
+        if (shouldAbort && shouldAbort()) {
+            return std::nullopt;
+        }
+        return search(text, matchCase, wholeWords);
+    }
 
     // New objects without parent owned by the caller.
     virtual QList<Annotation*> annotations() const = 0;

@@ -89,6 +89,42 @@ struct AbortCheck
     }
 };
 
+// How long a wait for the document goes before shouldAbort is asked again: a render may hold the
+// document for many seconds, and whoever gave up meanwhile (a closing tab) must not wait for it.
+// Much shorter steps slow the parallel search down, whose page searches wait here for each other
+// all the time (10 ms cost it a tenth of its time).
+const qint64 kLockStepMs = 50;
+
+// Takes the document's lock into locker, unless the deadline passes or shouldAbort answers true
+// first; false then. shouldAbort is asked between short waits, and once more when the lock was
+// taken, so that nothing starts on the document after it answered true.
+bool lockUnlessAborted(std::unique_lock<QMutex>& locker, QDeadlineTimer deadline,
+                       const std::function<bool()>& shouldAbort)
+{
+    if (!shouldAbort) {
+        if (deadline.isForever()) {
+            locker.lock();
+            return true;
+        }
+        return locker.try_lock_for(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
+    }
+    while (!shouldAbort()) {
+        const qint64 step =
+            deadline.isForever() ? kLockStepMs : qBound<qint64>(0, deadline.remainingTime(), kLockStepMs);
+        if (locker.try_lock_for(std::chrono::milliseconds(step))) {
+            if (!shouldAbort()) {
+                return true;
+            }
+            locker.unlock();
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // The page's text boxes, from the cache or from Poppler. The cache mutex and the document mutex are
 // taken one after the other, never together. With a deadline or shouldAbort it gives up once the
 // deadline passes or shouldAbort answers true, whether it still waits for the document or Poppler
@@ -106,9 +142,7 @@ std::optional<TextBoxList> tryTextBoxesOf(const PdfPage* key, QMutex* mutex, con
     AbortCheck abortCheck{
         [&deadline, &shouldAbort] { return deadline.hasExpired() || (shouldAbort && shouldAbort()); }};
     std::unique_lock<QMutex> locker(*mutex, std::defer_lock);
-    if (deadline.isForever()) {
-        locker.lock();
-    } else if (!locker.try_lock_for(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())))) {
+    if (!lockUnlessAborted(locker, deadline, shouldAbort)) {
         return std::nullopt;
     }
     std::vector<std::unique_ptr<Poppler::TextBox>> popplerBoxes =
@@ -190,6 +224,11 @@ QImage PdfPage::renderUnlessAborted(qreal horizontalResolution, qreal verticalRe
         return m_page->renderToImage(horizontalResolution, verticalResolution, x, y, width, height,
                                      popplerRotation(rotation));
     }
+    // Cancelled while it waited for the document: a page that Poppler draws in one operation (a
+    // single huge image) would otherwise hold the document to its end without asking again.
+    if (shouldAbort()) {
+        return QImage();
+    }
     // Splash asks between drawing operations, so a cancelled render of a page of millions of
     // operations lets the document go at once instead of holding it to the end.
     AbortCheck abortCheck{shouldAbort};
@@ -266,6 +305,12 @@ std::optional<QList<Character>> PdfPage::tryCharacters(QDeadlineTimer deadline,
 
 QList<QRectF> PdfPage::search(const QString& text, bool matchCase, bool wholeWords) const
 {
+    return *trySearch(text, matchCase, wholeWords, {});
+}
+
+std::optional<QList<QRectF>> PdfPage::trySearch(const QString& text, bool matchCase, bool wholeWords,
+                                                const std::function<bool()>& shouldAbort) const
+{
     Poppler::Page::SearchFlags flags;
     if (!matchCase) {
         flags |= Poppler::Page::IgnoreCase;
@@ -276,7 +321,11 @@ QList<QRectF> PdfPage::search(const QString& text, bool matchCase, bool wholeWor
 
     // The list overload gives the same rectangles in the same order as stepping with NextResult from
     // the top, at a fraction of the cost, so renders of this document wait far less for the mutex.
-    QMutexLocker locker(m_mutex);
+    // Poppler's search takes no abort callback: only the wait for the document can be given up.
+    std::unique_lock<QMutex> locker(*m_mutex, std::defer_lock);
+    if (!lockUnlessAborted(locker, QDeadlineTimer(QDeadlineTimer::Forever), shouldAbort)) {
+        return std::nullopt;
+    }
     return m_page->search(text, flags, Poppler::Page::Rotate0);
 }
 

@@ -36,6 +36,8 @@ public:
     std::optional<QList<Character>>
     tryCharacters(QDeadlineTimer deadline, const std::function<bool()>& shouldAbort = {}) const override;
     QList<QRectF> search(const QString& text, bool matchCase, bool wholeWords) const override;
+    std::optional<QList<QRectF>> trySearch(const QString& text, bool matchCase, bool wholeWords,
+                                           const std::function<bool()>& shouldAbort) const override;
 
     QList<Annotation*> annotations() const override;
     bool canAddAndRemoveAnnotations() const override;

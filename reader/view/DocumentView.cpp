@@ -197,21 +197,22 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
 
 DocumentView::~DocumentView()
 {
-    // The search reads the pages and the render tasks of the items render them: both end before
-    // the pages go, and so does the presentation with its own items.
+    // The presentation's items render the pages too.
     {
         const RenderTask::WaitLimit limit{QDeadlineTimer(kRenderEndWaitMs)};
         closePresentation();
     }
-    searchTask->cancel();
-    searchTask->wait();
-    s_searchModel->clearResults(this);
     deleteDocument();
     // The properties and outline models, then the layout, go with the members.
 }
 
 void DocumentView::deleteDocument()
 {
+    // The search and the text jobs of its results read the pages, the render tasks of the items
+    // render them: all of them end before the pages go. The search is told first, so that it gives
+    // up waiting for a render that holds the document; it is waited for only once the renders are
+    // cancelled, so that neither holds the other up.
+    searchTask->cancel();
     {
         // A cancelled render stops within Poppler's next drawing operations. One that Poppler
         // does not stop (a page drawing a single huge image) is left to end on its own after a
@@ -222,6 +223,8 @@ void DocumentView::deleteDocument()
         qDeleteAll(m_thumbnailItems);
         m_thumbnailItems.clear();
     }
+    searchTask->wait();
+    s_searchModel->clearResults(this);
 
     // Pages, then the document, as soon as no render left running uses them: at once, unless
     // such a render still holds a page.
@@ -424,11 +427,8 @@ void DocumentView::prepareDocument(std::unique_ptr<Model::Document> document,
     prefetchTimer->blockSignals(true);
     prefetchTimer->stop();
 
-    searchTask->cancel();
-    searchTask->wait();
-    clearResults();
-
     deleteDocument();
+    clearResults();
     this->pages = pages;
     pageRotations = QList<int>(pages.count(), 0);
     this->document = std::move(document);

@@ -236,7 +236,8 @@ private:
     bool checkDocument(const QString& filePath, Model::Document* document, QList<Model::Page*>& pages);
 
     void prepareDocument(std::unique_ptr<Model::Document> document, const QList<Model::Page*>& pages);
-    // Deletes every page item, thumbnail item and page, then the document: the one place they go.
+    // Stops the search and the renders, drops the search results and deletes every page item,
+    // thumbnail item and page, then the document: the one place they go.
     void deleteDocument();
     void preparePages();
     void prepareThumbnails();

@@ -2,6 +2,7 @@
 
 #include "reader/view/RenderTaskDispatcher.h"
 #include "reader/view/RenderTaskParent.h"
+#include "reader/view/TestSeam.h"
 #include "reader/view/WorkLanes.h"
 
 #include "reader/core/Page.h"
@@ -103,6 +104,12 @@ DetachedRenders& detachedRenders()
 {
     static DetachedRenders renders;
     return renders;
+}
+
+TestSeam& holdSeam()
+{
+    static TestSeam seam;
+    return seam;
 }
 
 bool isBlank(QRgb pixel, QRgb paperColor)
@@ -313,6 +320,11 @@ bool RenderTask::tryTakeBack()
     return true;
 }
 
+void RenderTask::setHoldForTest(std::function<void()> hold)
+{
+    holdSeam().set(std::move(hold));
+}
+
 void RenderTask::deleteParentLater()
 {
     if (RenderTaskDispatcher* dispatcher = RenderTaskDispatcher::existingInstance()) {
@@ -418,10 +430,16 @@ QImage RenderTask::renderPage() const
 
     // A cancelled render stops between Poppler's drawing operations instead of holding the document
     // to the end; its image is dropped, since run() checks the same condition afterwards.
-    QImage image =
-        m_page->renderUnlessAborted(parameters.resolutionX() * ratio * parameters.scaleFactor(),
-                                    parameters.resolutionY() * ratio * parameters.scaleFactor(),
-                                    parameters.rotation(), renderRect, [this] { return isCanceled(); });
+    bool asked = false;
+    QImage image = m_page->renderUnlessAborted(parameters.resolutionX() * ratio * parameters.scaleFactor(),
+                                               parameters.resolutionY() * ratio * parameters.scaleFactor(),
+                                               parameters.rotation(), renderRect, [this, &asked] {
+                                                   if (!asked) {
+                                                       asked = true;
+                                                       holdSeam().pass();
+                                                   }
+                                                   return isCanceled();
+                                               });
     // Poppler answers a render it cannot allocate with a tiny image instead of a null one; an
     // image of any other size than asked for is a failed render, not a page.
     if (!image.isNull() && !renderRect.isNull() && image.size() != renderRect.size()) {

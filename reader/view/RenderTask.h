@@ -84,6 +84,11 @@ public:
     // Posts a DeleteParentLaterEvent for the parent with low priority.
     void deleteParentLater();
 
+    // Test seam: while set, every render calls hold on its pool thread the first time it asks
+    // whether to stop, which a PDF page does once it holds its document and before it draws. A
+    // test blocks there to know that a render occupies the document while it acts. Any thread.
+    static void setHoldForTest(std::function<void()> hold);
+
     void run() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "reader/view/SearchTask.h"
 
+#include "reader/view/TestSeam.h"
+
 #include "reader/core/Page.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -8,24 +10,38 @@ namespace tesserin {
 
 namespace {
 
-// Maps a page to its hits; runs on the global thread pool in parallel runs.
+TestSeam& pageSearchSeam()
+{
+    static TestSeam seam;
+    return seam;
+}
+
+// Maps a page to its hits, or to nothing when the run was cancelled before the page was searched;
+// runs on the task's thread, or on the global thread pool in parallel runs.
 struct Search
 {
-    using result_type = QList<QRectF>;
+    using result_type = std::optional<QList<QRectF>>;
 
     QString text;
     bool matchCase;
     bool wholeWords;
+    std::function<bool()> isCanceled;
 
-    QList<QRectF> operator()(const Model::Page* page) const
+    std::optional<QList<QRectF>> operator()(const Model::Page* page) const
     {
-        return page->search(text, matchCase, wholeWords);
+        pageSearchSeam().pass();
+        return page->trySearch(text, matchCase, wholeWords, isCanceled);
     }
 };
 
 } // namespace
 
 SearchTask::SearchTask(QObject* parent) : QThread(parent) {}
+
+void SearchTask::setPageSearchHookForTest(std::function<void()> hook)
+{
+    pageSearchSeam().set(std::move(hook));
+}
 
 SearchTask::~SearchTask()
 {
@@ -94,47 +110,68 @@ void SearchTask::report(int i, const QList<QRectF>& results, int generation)
     Q_EMIT progressChanged(progress, generation);
 }
 
+std::function<bool()> SearchTask::isCanceled() const
+{
+    return [this] { return m_wasCanceled.load() != 0; };
+}
+
 void SearchTask::findSearchableText()
 {
     if (m_foundResults) {
         m_searchableText = 1;
         return;
     }
+    // Read so that a cancel stops the wait for a busy document and the reading itself; Poppler
+    // keeps no character that lies wholly off the page, so every real one counts.
+    const std::function<bool()> canceled = isCanceled();
     for (const Model::Page* page : qAsConst(m_pages)) {
-        if (m_wasCanceled.load() != 0) {
-            return; // unknown
+        const std::optional<QList<Model::Character>> characters =
+            page->tryCharacters(QDeadlineTimer(QDeadlineTimer::Forever), canceled);
+        if (!characters) {
+            return; // cancelled: unknown
         }
-        if (!page->cachedText(QRectF(QPointF(), page->size())).isEmpty()) {
-            m_searchableText = 1;
-            return;
+        for (const Model::Character& character : *characters) {
+            if (character.real && !character.text.trimmed().isEmpty()) {
+                m_searchableText = 1;
+                return;
+            }
         }
     }
-    if (m_wasCanceled.load() == 0) {
+    if (!canceled()) {
         m_searchableText = 0;
     }
 }
 
 void SearchTask::runSequential(const QList<const Model::Page*>& orderedPages, int generation)
 {
+    const Search search{m_text, m_matchCase, m_wholeWords, isCanceled()};
     for (int i = 0; i < orderedPages.size(); ++i) {
-        if (m_wasCanceled.load() != 0) {
+        const std::optional<QList<QRectF>> results = search(orderedPages.at(i));
+        if (!results) {
             break;
         }
-        report(i, orderedPages.at(i)->search(m_text, m_matchCase, m_wholeWords), generation);
+        report(i, *results, generation);
     }
 }
 
 void SearchTask::runParallel(const QList<const Model::Page*>& orderedPages, int generation)
 {
-    QFuture<QList<QRectF>> future = QtConcurrent::mapped(QThreadPool::globalInstance(), orderedPages,
-                                                         Search{m_text, m_matchCase, m_wholeWords});
+    // Every page search gives up its wait for the document on a cancel, so the waits below end
+    // promptly then.
+    QFuture<std::optional<QList<QRectF>>> future = QtConcurrent::mapped(
+        QThreadPool::globalInstance(), orderedPages, Search{m_text, m_matchCase, m_wholeWords, isCanceled()});
 
     for (int i = 0; i < orderedPages.size(); ++i) {
         if (m_wasCanceled.load() != 0) {
             future.cancel();
             break;
         }
-        report(i, future.resultAt(i), generation);
+        const std::optional<QList<QRectF>> results = future.resultAt(i);
+        if (!results) {
+            future.cancel();
+            break;
+        }
+        report(i, *results, generation);
     }
 
     // No page search may outlive the run: the view deletes the pages once the run has ended.

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace tesserin {
 
@@ -36,6 +37,10 @@ public:
     // Forgets the answer, for when the pages are about to change.
     void forgetSearchableText() { m_searchableText = -1; }
 
+    // Test seam: while set, hook is called on the thread of every page search just before it
+    // reads its page, so that a test knows the search is about to wait for a busy document.
+    static void setPageSearchHookForTest(std::function<void()> hook);
+
     // Only changed by start, while no run is going on.
     QString text() const { return m_text; }
     bool matchCase() const { return m_matchCase; }
@@ -45,6 +50,8 @@ public Q_SLOTS:
     // The caller cancels and waits for the previous run first; 1 <= beginAtPage <= pages.size().
     void start(const QList<tesserin::Model::Page*>& pages, const QString& text, bool matchCase,
                bool wholeWords, int beginAtPage = 1, bool parallelExecution = false);
+    // Any thread; never blocks. The run stops before its next page, and a page search or text
+    // read that waits for the document (while a render holds it) gives up at once.
     void cancel();
 
 Q_SIGNALS:
@@ -62,6 +69,9 @@ private:
     void runParallel(const QList<const Model::Page*>& orderedPages, int generation);
     void report(int i, const QList<QRectF>& results, int generation);
     void findSearchableText();
+    // Asks whether the current run was cancelled; handed to the page reads, which then stop
+    // waiting for a busy document.
+    std::function<bool()> isCanceled() const;
 
     std::atomic<int> m_wasCanceled{0};
     std::atomic<int> m_progress{0};

@@ -297,6 +297,65 @@ private Q_SLOTS:
         QCOMPARE(whole, smallPage->render(36.0, 36.0, RotateBy0, QRect()));
     }
 
+    // While another thread holds the document, as a long render does: a search or a text read
+    // that is told to stop gives up its wait, and a render told to stop while it waited never
+    // begins to draw (a huge image would hold the document for its whole run).
+    void stopWhileTheDocumentIsBusy_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("search") << QStringLiteral("search");
+        QTest::newRow("characters") << QStringLiteral("characters");
+        QTest::newRow("render") << QStringLiteral("render");
+    }
+
+    void stopWhileTheDocumentIsBusy()
+    {
+        QFETCH(QString, operation);
+        const auto document = load(QStringLiteral("heavy-image.pdf"));
+        QVERIFY(document);
+        const auto page = loadPage(*document, 0);
+        auto* mutex = static_cast<QMutex*>(const_cast<void*>(page->lockKey()));
+
+        std::atomic<int> asked{0};
+        std::atomic<bool> stop{false};
+        // Asked between the waits for the document: yes once the read has waited a few times.
+        const auto stopAfterWaiting = [&asked] { return ++asked > 3; };
+        const auto stopWhenTold = [&asked, &stop] {
+            ++asked;
+            return stop.load();
+        };
+        bool gaveNothing = false;
+        QSemaphore returned;
+        std::unique_lock<QMutex> busy(*mutex);
+        std::thread reader([&] {
+            if (operation == QLatin1String("search")) {
+                gaveNothing = !page->trySearch(QStringLiteral("a"), false, false, stopAfterWaiting);
+            } else if (operation == QLatin1String("characters")) {
+                gaveNothing = !page->tryCharacters(QDeadlineTimer(QDeadlineTimer::Forever), stopAfterWaiting);
+            } else {
+                gaveNothing =
+                    page->renderUnlessAborted(72.0, 72.0, RotateBy0, QRect(), stopWhenTold).isNull();
+            }
+            returned.release();
+        });
+        // Far less than the many seconds that Poppler takes to draw the image.
+        const int promptMs = 5000;
+        bool returnedPromptly = false;
+        if (operation == QLatin1String("render")) {
+            stop = true;
+            busy.unlock();
+            returnedPromptly = returned.tryAcquire(1, promptMs);
+        } else {
+            returnedPromptly = returned.tryAcquire(1, promptMs); // the document still held
+            busy.unlock();
+        }
+        reader.join();
+
+        QVERIFY(returnedPromptly);
+        QVERIFY(gaveNothing);
+        QCOMPARE(asked.load(), operation == QLatin1String("render") ? 1 : 4);
+    }
+
     void noText()
     {
         const auto document = load(QStringLiteral("image-only.pdf"));

@@ -1,19 +1,26 @@
 #pragma once
 
 #include "reader/view/PageItem.h"
+#include "reader/view/RenderTask.h"
+#include "reader/view/SearchTask.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <memory>
 
 namespace viewtest {
 
@@ -88,5 +95,82 @@ inline QList<tesserin::PageItem*> pageItemsOf(const QGraphicsScene* scene)
               [](tesserin::PageItem* a, tesserin::PageItem* b) { return a->index() < b->index(); });
     return items;
 }
+
+// Holds every render of a real page where it holds its document and has not begun to draw (the
+// render task's test seam) until release() or the end of the object: a test then knows that a
+// render occupies the document while it acts, on a fast machine as on a slow one. A render is held
+// at most limitMs, so that code that wrongly waits for it ends, and misses its bound, instead of
+// hanging.
+class HeldRenders
+{
+public:
+    explicit HeldRenders(int limitMs = 20000)
+    {
+        tesserin::RenderTask::setHoldForTest([state = m_state, limitMs] {
+            QMutexLocker locker(&state->mutex);
+            ++state->held;
+            state->changed.wakeAll();
+            const QDeadlineTimer limit(limitMs);
+            while (!state->released && state->changed.wait(&state->mutex, limit)) {
+            }
+            --state->held;
+        });
+    }
+    ~HeldRenders()
+    {
+        release();
+        tesserin::RenderTask::setHoldForTest({});
+    }
+    HeldRenders(const HeldRenders&) = delete;
+    HeldRenders& operator=(const HeldRenders&) = delete;
+
+    // Handles events (renders start when a view paints) until count renders are held; false on
+    // time-out.
+    bool waitUntilHeld(int count = 1, int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(
+            [this, count] {
+                QMutexLocker locker(&m_state->mutex);
+                return m_state->held >= count;
+            },
+            timeoutMs);
+    }
+    // Lets the held renders go on, and every later one pass.
+    void release()
+    {
+        QMutexLocker locker(&m_state->mutex);
+        m_state->released = true;
+        m_state->changed.wakeAll();
+    }
+
+private:
+    struct State
+    {
+        QMutex mutex;
+        QWaitCondition changed;
+        bool released = false;
+        int held = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Tells a test when a search is about to read a page (the search task's test seam).
+class SearchedPages
+{
+public:
+    SearchedPages()
+    {
+        tesserin::SearchTask::setPageSearchHookForTest([reached = m_reached] { reached->release(); });
+    }
+    ~SearchedPages() { tesserin::SearchTask::setPageSearchHookForTest({}); }
+    SearchedPages(const SearchedPages&) = delete;
+    SearchedPages& operator=(const SearchedPages&) = delete;
+
+    // Waits until a search has come to one more page; false on time-out.
+    bool waitForNext(int timeoutMs = 60000) { return m_reached->tryAcquire(1, timeoutMs); }
+
+private:
+    std::shared_ptr<QSemaphore> m_reached = std::make_shared<QSemaphore>();
+};
 
 } // namespace viewtest

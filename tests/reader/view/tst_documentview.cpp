@@ -782,12 +782,14 @@ void tst_DocumentView::destroyedWhileRendering()
     }
 }
 
-// A page that takes Poppler many seconds to draw (eight million rectangles). While it renders,
+// A page that takes Poppler many seconds to draw (eight million rectangles), its render held where
+// it holds the document, so that it occupies the document however fast the machine draws. Then
 // what the window does on its own or under the pointer (the reading-order prewarm after the page
 // change, the text cursor of a hover, the searchable-text test) never waits for the document, and
 // closing the view stops the render instead of waiting for its end.
 void tst_DocumentView::heavyPageKeepsWindowResponsive()
 {
+    viewtest::HeldRenders held;
     auto view = std::make_unique<DocumentView>();
     view->resize(600, 800);
     view->show();
@@ -795,7 +797,8 @@ void tst_DocumentView::heavyPageKeepsWindowResponsive()
     QVERIFY(view->open(fixture(QStringLiteral("heavy-rectangles.pdf"))));
     PageItem* item = pageItems(*view).constFirst();
     const TileItem* tile = item->tileItems().constFirst();
-    QTRY_VERIFY(tile->isRenderRunning());
+    QVERIFY(held.waitUntilHeld());
+    QVERIFY(tile->isRenderRunning());
 
     // The longest time between two beats of a timer on the GUI thread.
     QElapsedTimer clock;
@@ -815,17 +818,15 @@ void tst_DocumentView::heavyPageKeepsWindowResponsive()
     // The prewarm timer fires 150 ms after the page change of the open, well within this second.
     QTest::qWait(1000);
     heartbeat.stop();
-    const bool stillRendering = tile->isRenderRunning();
     QVERIFY2(longestGap < 1500,
              qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
 
     QElapsedTimer closing;
     closing.start();
     view.reset();
-    if (stillRendering) {
-        QVERIFY2(closing.elapsed() < 2000,
-                 qPrintable(QStringLiteral("closing waited %1 ms for the render").arg(closing.elapsed())));
-    }
+    const qint64 closed = closing.elapsed();
+    held.release();
+    QVERIFY2(closed < 2000, qPrintable(QStringLiteral("closing waited %1 ms for the render").arg(closed)));
 }
 
 void tst_DocumentView::search()

@@ -1,17 +1,25 @@
 #include "reader/view/DocumentView.h"
 #include "reader/view/SearchModel.h"
 #include "reader/view/SearchTask.h"
+#include "tests/reader/view/ViewTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
+
+#include <memory>
 
 using namespace tesserin;
 
 namespace {
+
+// Far more than these steps take, far less than a heavy page takes to render or to search.
+const int kPromptMs = 3000;
 
 void setParallelSearch(bool parallel)
 {
@@ -199,6 +207,70 @@ private Q_SLOTS:
         auto* task = view.findChild<SearchTask*>();
         QCOMPARE(task->searchableText(), expected ? 1 : 0);
         QCOMPARE(view.hasSearchableText(), expected);
+    }
+
+    // A search that waits for the document while a heavy page's render holds it gives way at
+    // once: closing the view, opening or reloading a file, clearing the search box and a new
+    // search do not wait for the render, and once the render lets go the pool drains, as the end
+    // of the program waits for it.
+    void searchWaitingForARenderGivesWay_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("parallel");
+
+        const QString rectangles = QStringLiteral("heavy-rectangles.pdf");
+        const QString image = QStringLiteral("heavy-image.pdf");
+        QTest::newRow("close, rectangles") << rectangles << "close" << false;
+        QTest::newRow("close, image") << image << "close" << false;
+        QTest::newRow("close, rectangles, parallel") << rectangles << "close" << true;
+        QTest::newRow("close, image, parallel") << image << "close" << true;
+        QTest::newRow("open") << rectangles << "open" << false;
+        QTest::newRow("refresh") << image << "refresh" << false;
+        QTest::newRow("clear the search") << rectangles << "clear" << false;
+        QTest::newRow("clear the search, parallel") << image << "clear" << true;
+        QTest::newRow("new search") << image << "search" << false;
+    }
+
+    void searchWaitingForARenderGivesWay()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, step);
+        QFETCH(bool, parallel);
+        setParallelSearch(parallel);
+        viewtest::HeldRenders held;
+        viewtest::SearchedPages searched;
+
+        auto view = std::make_unique<DocumentView>();
+        view->resize(600, 800);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(view->open(testsupport::fixturePath(fixture)));
+        QVERIFY(held.waitUntilHeld());
+        view->startSearch(QStringLiteral("rectangles"));
+        QVERIFY(searched.waitForNext());
+
+        QElapsedTimer clock;
+        clock.start();
+        if (step == QLatin1String("close")) {
+            view.reset();
+        } else if (step == QLatin1String("open")) {
+            QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        } else if (step == QLatin1String("refresh")) {
+            QVERIFY(view->refresh());
+        } else if (step == QLatin1String("clear")) {
+            view->cancelSearch();
+            QVERIFY(view->searchWasCanceled());
+        } else {
+            view->startSearch(QStringLiteral("page"));
+        }
+        const qint64 elapsed = clock.elapsed();
+
+        // The view goes before the render is let go: what it cancelled never draws.
+        view.reset();
+        held.release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kPromptMs));
+        QVERIFY2(elapsed < kPromptMs, qPrintable(QStringLiteral("%1 took %2 ms").arg(step).arg(elapsed)));
     }
 };
 

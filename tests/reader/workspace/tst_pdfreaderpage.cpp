@@ -16,7 +16,9 @@
 
 #include "reader/view/DocumentView.h"
 #include "reader/view/SearchModel.h"
+#include "tests/reader/view/ViewTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,6 +28,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -788,6 +791,49 @@ private Q_SLOTS:
         QTRY_VERIFY(box->hasFocus());
         QTest::keyClicks(box, QStringLiteral("needle"));
         m_page.reset();
+    }
+
+    // A search typed into the box while a heavy page's render holds the document: closing the
+    // tab, and then the end of the program (the window goes, then the global pool is waited for,
+    // as main does), each wait neither for the render nor for the search.
+    void heavyPageSearchDoesNotHoldTheEnd_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("rectangles") << QStringLiteral("heavy-rectangles.pdf");
+        QTest::newRow("huge image") << QStringLiteral("heavy-image.pdf");
+    }
+
+    void heavyPageSearchDoesNotHoldTheEnd()
+    {
+        QFETCH(QString, name);
+        const int promptMs = 3000; // a heavy page takes many seconds to render or to search
+        viewtest::HeldRenders held;
+        viewtest::SearchedPages searched;
+
+        const QString path = testsupport::fixturePath(name);
+        QVERIFY(m_page->openFile(path));
+        QVERIFY(held.waitUntilHeld(1));
+        search(QStringLiteral("rectangles"));
+        QVERIFY(searched.waitForNext());
+        QElapsedTimer clock;
+        clock.start();
+        Q_EMIT tabs()->tabCloseRequested(0);
+        const qint64 closing = clock.elapsed();
+        QVERIFY2(closing < promptMs, qPrintable(QStringLiteral("closing the tab took %1 ms").arg(closing)));
+        QCOMPARE(tabs()->count(), 0);
+
+        QVERIFY(m_page->openFile(path));
+        QVERIFY(held.waitUntilHeld(2)); // the closed tab's render is held still
+        search(QStringLiteral("rectangles"));
+        QVERIFY(searched.waitForNext());
+        clock.restart();
+        m_page.reset();
+        held.release();
+        const bool drained = QThreadPool::globalInstance()->waitForDone(promptMs);
+        const qint64 ending = clock.elapsed();
+
+        QVERIFY(drained);
+        QVERIFY2(ending < promptMs, qPrintable(QStringLiteral("the end took %1 ms").arg(ending)));
     }
 
     void extractImagesOfTheCurrentTab()
