@@ -57,6 +57,14 @@ public:
 
     virtual QString text(const QRectF& rect) const = 0;
     virtual QString cachedText(const QRectF& rect) const = 0;
+    // cachedText(), unless shouldAbort answers true while it waits for a busy document (a render
+    // holds it) or reads the page: then nothing.
+    virtual std::optional<QString> tryCachedText(const QRectF& rect,
+                                                 const std::function<bool()>& shouldAbort) const
+    {
+        Q_UNUSED(shouldAbort);
+        return cachedText(rect);
+    }
     virtual QList<Character> characters() const = 0;
     // characters(), unless the document stays busy (a render holds it) until deadline, or reading
     // the page is not done by then, or shouldAbort answers true while it waits for the document or

@@ -168,6 +168,29 @@ TextBoxList textBoxesOf(const PdfPage* key, QMutex* mutex, const Poppler::Page& 
     return *tryTextBoxesOf(key, mutex, page, QDeadlineTimer(QDeadlineTimer::Forever), {});
 }
 
+// The text of the boxes' characters that intersect rect, words parted by single spaces.
+QString textIn(const TextBoxList& textBoxes, const QRectF& rect)
+{
+    QString text;
+    for (const QSharedPointer<Poppler::TextBox>& box : textBoxes) {
+        if (!box->boundingBox().intersects(rect)) {
+            continue;
+        }
+        const QString boxText = box->text();
+        for (int i = 0; i < boxText.length(); ++i) {
+            if (box->charBoundingBox(i).intersects(rect)) {
+                text.append(boxText.at(i));
+            }
+        }
+        // Poppler marks no space after the last word of a line; without one the lines of a
+        // multi-line rectangle would run together ("here.A Needle").
+        if (box->hasSpaceAfter() || !box->nextWord()) {
+            text.append(QLatin1Char(' '));
+        }
+    }
+    return text.simplified();
+}
+
 QList<Character> charactersOf(const TextBoxList& textBoxes)
 {
     QList<Character> characters;
@@ -185,7 +208,10 @@ QList<Character> charactersOf(const TextBoxList& textBoxes)
 
 } // namespace
 
-PdfPage::PdfPage(QMutex* mutex, std::unique_ptr<Poppler::Page> page) : m_mutex(mutex), m_page(std::move(page))
+// Made while the document's mutex is held; the size never changes, so it is read here once and a
+// worker or the GUI thread that asks for it never waits for a render.
+PdfPage::PdfPage(QMutex* mutex, std::unique_ptr<Poppler::Page> page)
+    : m_mutex(mutex), m_page(std::move(page)), m_size(m_page->pageSizeF())
 {
 }
 
@@ -198,8 +224,7 @@ PdfPage::~PdfPage()
 
 QSizeF PdfPage::size() const
 {
-    QMutexLocker locker(m_mutex);
-    return m_page->pageSizeF();
+    return m_size;
 }
 
 QImage PdfPage::render(qreal horizontalResolution, qreal verticalResolution, Rotation rotation,
@@ -265,26 +290,18 @@ QString PdfPage::text(const QRectF& rect) const
 
 QString PdfPage::cachedText(const QRectF& rect) const
 {
-    const TextBoxList textBoxes = textBoxesOf(this, m_mutex, *m_page);
+    return textIn(textBoxesOf(this, m_mutex, *m_page), rect);
+}
 
-    QString text;
-    for (const QSharedPointer<Poppler::TextBox>& box : textBoxes) {
-        if (!box->boundingBox().intersects(rect)) {
-            continue;
-        }
-        const QString boxText = box->text();
-        for (int i = 0; i < boxText.length(); ++i) {
-            if (box->charBoundingBox(i).intersects(rect)) {
-                text.append(boxText.at(i));
-            }
-        }
-        // Poppler marks no space after the last word of a line; without one the lines of a
-        // multi-line rectangle would run together ("here.A Needle").
-        if (box->hasSpaceAfter() || !box->nextWord()) {
-            text.append(QLatin1Char(' '));
-        }
+std::optional<QString> PdfPage::tryCachedText(const QRectF& rect,
+                                              const std::function<bool()>& shouldAbort) const
+{
+    const std::optional<TextBoxList> textBoxes =
+        tryTextBoxesOf(this, m_mutex, *m_page, QDeadlineTimer(QDeadlineTimer::Forever), shouldAbort);
+    if (!textBoxes) {
+        return std::nullopt;
     }
-    return text.simplified();
+    return textIn(*textBoxes, rect);
 }
 
 QList<Character> PdfPage::characters() const

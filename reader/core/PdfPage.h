@@ -32,6 +32,8 @@ public:
     QList<Link*> links() const override;
     QString text(const QRectF& rect) const override;
     QString cachedText(const QRectF& rect) const override;
+    std::optional<QString> tryCachedText(const QRectF& rect,
+                                         const std::function<bool()>& shouldAbort) const override;
     QList<Character> characters() const override;
     std::optional<QList<Character>>
     tryCharacters(QDeadlineTimer deadline, const std::function<bool()>& shouldAbort = {}) const override;
@@ -54,6 +56,7 @@ private:
 
     QMutex* m_mutex;
     std::unique_ptr<Poppler::Page> m_page;
+    const QSizeF m_size;
 };
 
 } // namespace Model

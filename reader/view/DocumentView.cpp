@@ -1838,6 +1838,12 @@ bool DocumentView::hasSearchableText() const
 
 QPair<QString, QString> DocumentView::surroundingText(int page, const QRectF& rect) const
 {
+    return *trySurroundingText(page, rect, {});
+}
+
+std::optional<QPair<QString, QString>>
+DocumentView::trySurroundingText(int page, const QRectF& rect, const std::function<bool()>& shouldAbort) const
+{
     if (page < 1 || page > pages.count() || rect.isEmpty()) {
         return QPair<QString, QString>();
     }
@@ -1852,7 +1858,12 @@ QPair<QString, QString> DocumentView::surroundingText(int page, const QRectF& re
         bandLeft = 0.0;
     }
     const QRectF band(bandLeft, rect.top(), bandWidth, rect.height());
-    return qMakePair(modelPage->cachedText(rect), modelPage->cachedText(band));
+    // The first read fills the page's text cache, so the second waits for nothing.
+    std::optional<QString> text = modelPage->tryCachedText(rect, shouldAbort);
+    if (!text) {
+        return std::nullopt;
+    }
+    return qMakePair(*text, modelPage->cachedText(band));
 }
 
 void DocumentView::startSearch(const QString& text, bool matchCase, bool wholeWords)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class QAbstractItemModel;
 class QFileSystemWatcher;
@@ -110,6 +111,10 @@ public:
     static constexpr int maximumSearchableTextPages = 16;
     // The text under rect and a band around it on page; called from the search model's pool jobs.
     QPair<QString, QString> surroundingText(int page, const QRectF& rect) const;
+    // surroundingText(), unless shouldAbort answers true while the page's text is read or waited
+    // for (a render holds the document): then nothing.
+    std::optional<QPair<QString, QString>> trySurroundingText(int page, const QRectF& rect,
+                                                              const std::function<bool()>& shouldAbort) const;
 
 Q_SIGNALS:
     void documentChanged();

@@ -321,10 +321,13 @@ SearchModel::SearchResult SearchModel::resultOfKey(const TextCacheKey& key)
     return SearchResult(page, rect);
 }
 
-SearchModel::TextJob SearchModel::textJob(const TextCacheKey& key, const SearchResult& result)
+void SearchModel::textJob(QPromise<TextJob>& promise, const TextCacheKey& key, const SearchResult& result)
 {
-    const QPair<QString, QString> texts = key.first->surroundingText(result.first, result.second);
-    return TextJob{key, TextCacheObject(texts.first, texts.second)};
+    const std::optional<QPair<QString, QString>> texts = key.first->trySurroundingText(
+        result.first, result.second, [&promise] { return promise.isCanceled(); });
+    if (texts) {
+        promise.addResult(TextJob{key, TextCacheObject(texts->first, texts->second)});
+    }
 }
 
 void SearchModel::stopTextJob(QFutureWatcher<TextJob>* watcher)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QPromise>
 #include <QRectF>
 #include <QSet>
 #include <QThreadPool>
@@ -111,9 +112,11 @@ private:
     static SearchResult resultOfKey(const TextCacheKey& key);
     // The hit of a hit row, or null for any other index.
     const SearchResult* resultOfIndex(const QModelIndex& index) const;
-    static TextJob textJob(const TextCacheKey& key, const SearchResult& result);
-    // Cancels the job, so that it never starts when it is still queued, and waits for it when it
-    // runs: it reads its view, which may go right after this.
+    // Adds no result when cancelled while it waits for its page's text.
+    static void textJob(QPromise<TextJob>& promise, const TextCacheKey& key, const SearchResult& result);
+    // Cancels the job, so that it never starts when it is still queued, and stops a running one
+    // that waits for a busy document, then waits for it: it reads its view, which may go right
+    // after this.
     static void stopTextJob(QFutureWatcher<TextJob>* watcher);
     // The rows of the hit that key names (hits of one page may repeat a rectangle), in order.
     QList<int> rowsOfText(const TextCacheKey& key) const;

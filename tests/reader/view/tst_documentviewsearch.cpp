@@ -272,6 +272,54 @@ private Q_SLOTS:
         QVERIFY(QThreadPool::globalInstance()->waitForDone(kPromptMs));
         QVERIFY2(elapsed < kPromptMs, qPrintable(QStringLiteral("%1 took %2 ms").arg(step).arg(elapsed)));
     }
+
+    // The result list's text jobs wait for their page while a render holds the document: closing
+    // the view, opening another file and clearing the search stop them at once.
+    void textJobsGiveWayToARender_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("close") << "close";
+        QTest::newRow("open") << "open";
+        QTest::newRow("clear the search") << "clear";
+    }
+
+    void textJobsGiveWayToARender()
+    {
+        QFETCH(QString, step);
+        viewtest::HeldRenders held;
+        auto view = std::make_unique<DocumentView>();
+        view->resize(600, 800);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        QVERIFY(held.waitUntilHeld());
+
+        // A hit on the second page, whose text nothing has read yet: its job waits for the render.
+        SearchModel* model = SearchModel::instance();
+        model->insertResults(view.get(), 2, {QRectF(72, 80, 60, 12)});
+        const QModelIndex first = model->index(0, 0, model->indexOfView(view.get()));
+        QCOMPARE(first.data(SearchModel::SurroundingTextRole).toString(), QString());
+        QCOMPARE(model->numberOfTextJobs(), 1);
+        QTest::qWait(100); // lets the job come to its wait; one still queued would never start
+
+        QElapsedTimer clock;
+        clock.start();
+        if (step == QLatin1String("close")) {
+            view.reset();
+        } else if (step == QLatin1String("open")) {
+            QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("pages-12.pdf"))));
+        } else {
+            view->cancelSearch();
+            view->clearResults();
+        }
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(model->numberOfTextJobs(), 0);
+
+        view.reset();
+        held.release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kPromptMs));
+        QVERIFY2(elapsed < kPromptMs, qPrintable(QStringLiteral("%1 took %2 ms").arg(step).arg(elapsed)));
+    }
 };
 
 PAGEMOOR_TEST_MAIN(tst_DocumentViewSearch)
