@@ -4,6 +4,8 @@
 #include "main/LauncherServices.h"
 #include "main/SingleInstance.h"
 
+#include "reader/view/SearchTask.h"
+
 #include "services/AppEnvironment.h"
 #include "services/LogLine.h"
 
@@ -11,6 +13,7 @@
 #include "platform/TerminationSignal.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -19,17 +22,21 @@
 
 namespace {
 
-// How long the end of the program waits for the jobs of the global pool once every tab is gone.
+// How long the end of the program waits for the jobs of the global pool, and for the searches the
+// closed tabs left to end on their own, once every tab is gone.
 const int kPoolDrainMs = 1000;
 
 // The application object waits for every job of the global pool when it goes. The tabs have
 // cancelled their renders, and Poppler stops a cancelled render between its drawing operations;
 // but a page that it draws in one long operation (a single image of billions of pixels) would hold
-// the exit for as long as it renders. Past a short wait the process ends here instead, once the
-// settings are written, without the destructors that would wait for it.
+// the exit for as long as it renders, as would a search inside Poppler's search of a heavy page. Past a short
+// wait the process ends here instead, once the settings are written, without the destructors that would wait
+// for it.
 void exitUnlessPoolDrains(int exitCode)
 {
-    if (QThreadPool::globalInstance()->waitForDone(kPoolDrainMs)) {
+    const QDeadlineTimer deadline(kPoolDrainMs);
+    if (QThreadPool::globalInstance()->waitForDone(kPoolDrainMs) &&
+        tesserin::SearchTask::waitForDetached(deadline)) {
         return;
     }
     // Settings with unsaved changes write them when their update request is handled.

@@ -62,6 +62,8 @@ SearchModel* s_searchModel = nullptr;
 
 // How long deleting the pages' items waits for a render that goes on after being cancelled.
 const int kRenderEndWaitMs = 250;
+// How long a cancelled search is waited for before it is left to end on its own.
+const int kSearchEndWaitMs = 250;
 
 // The items of a document join their scene only once they all exist: every event round of a long
 // load would otherwise let the scene walk all the items it has so far, which is quadratic in the
@@ -134,14 +136,7 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
 
     // The task's signals carry the generation of their run: what a cancelled run queued before the
     // next start is dropped when it arrives.
-    searchTask = new SearchTask(this);
-    connect(searchTask, &SearchTask::runFinished, this, [this](int generation) {
-        if (generation == searchTask->generation()) {
-            emit searchFinished();
-        }
-    });
-    connect(searchTask, &SearchTask::progressChanged, this, &DocumentView::onSearchTaskProgressChanged);
-    connect(searchTask, &SearchTask::resultsReady, this, &DocumentView::onSearchTaskResultsReady);
+    searchTask = createSearchTask();
 
     Settings::DocumentView& settings = s_settings->documentView();
 
@@ -195,6 +190,32 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
     highlightAll = settings.highlightAll();
 }
 
+SearchTask* DocumentView::createSearchTask()
+{
+    auto* task = new SearchTask(this);
+    connect(task, &SearchTask::runFinished, this, [this](int generation) {
+        if (generation == searchTask->generation()) {
+            emit searchFinished();
+        }
+    });
+    connect(task, &SearchTask::progressChanged, this, &DocumentView::onSearchTaskProgressChanged);
+    connect(task, &SearchTask::resultsReady, this, &DocumentView::onSearchTaskResultsReady);
+    return task;
+}
+
+void DocumentView::endSearch()
+{
+    searchTask->cancel();
+    if (searchTask->wait(QDeadlineTimer(kSearchEndWaitMs))) {
+        return;
+    }
+    SearchTask* detached = searchTask;
+    detached->detach();
+    m_detachedSearches.append(detached);
+    searchTask = createSearchTask();
+    searchTask->takeOver(*detached);
+}
+
 DocumentView::~DocumentView()
 {
     // The presentation's items render the pages too.
@@ -209,9 +230,9 @@ DocumentView::~DocumentView()
 void DocumentView::deleteDocument()
 {
     // The search and the text jobs of its results read the pages, the render tasks of the items
-    // render them: all of them end before the pages go. The search is told first, so that it gives
-    // up waiting for a render that holds the document; it is waited for only once the renders are
-    // cancelled, so that neither holds the other up.
+    // render them: the pages go only once none of them uses them. The search is told first, so
+    // that it gives up waiting for a render that holds the document; it is waited for only once
+    // the renders are cancelled, so that neither holds the other up.
     searchTask->cancel();
     {
         // A cancelled render stops within Poppler's next drawing operations. One that Poppler
@@ -223,7 +244,7 @@ void DocumentView::deleteDocument()
         qDeleteAll(m_thumbnailItems);
         m_thumbnailItems.clear();
     }
-    searchTask->wait();
+    endSearch();
     s_searchModel->clearResults(this);
 
     // Pages, then the document, as soon as no render left running uses them: at once, unless
@@ -242,6 +263,11 @@ void DocumentView::deleteDocument()
     auto remains = std::make_shared<Remains>();
     remains->pages = std::exchange(pages, {});
     remains->document = std::move(document);
+    for (const QPointer<SearchTask>& detached : std::exchange(m_detachedSearches, {})) {
+        if (detached) {
+            detached->keepUntilEnded(remains);
+        }
+    }
     const QList<const Model::Page*> usedPages(remains->pages.cbegin(), remains->pages.cend());
     RenderTask::whenRendersEnd(usedPages, [remains]() mutable { remains.reset(); });
 }
@@ -1868,8 +1894,7 @@ DocumentView::trySurroundingText(int page, const QRectF& rect, const std::functi
 
 void DocumentView::startSearch(const QString& text, bool matchCase, bool wholeWords)
 {
-    searchTask->cancel();
-    searchTask->wait();
+    endSearch();
     clearResults();
     if (pages.isEmpty()) {
         return;
@@ -1880,8 +1905,7 @@ void DocumentView::startSearch(const QString& text, bool matchCase, bool wholeWo
 
 void DocumentView::cancelSearch()
 {
-    searchTask->cancel();
-    searchTask->wait();
+    endSearch();
 }
 
 void DocumentView::clearResults()

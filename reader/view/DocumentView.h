@@ -244,6 +244,11 @@ private:
     // Stops the search and the renders, drops the search results and deletes every page item,
     // thumbnail item and page, then the document: the one place they go.
     void deleteDocument();
+    // Cancels the search and waits briefly for its run to end. A run that Poppler holds inside one
+    // page's search is detached instead and the view takes a fresh task, so that closing, opening,
+    // refreshing or searching again never waits for it; its pages stay until it has ended.
+    void endSearch();
+    SearchTask* createSearchTask();
     void preparePages();
     void prepareThumbnails();
     void prepareBackground();
@@ -327,6 +332,7 @@ private:
     QPersistentModelIndex currentResult;
 
     SearchTask* searchTask;
+    QList<QPointer<SearchTask>> m_detachedSearches; // that still read the current pages
 
     bool selecting = false;
     int anchorPage = 0;

@@ -4,6 +4,7 @@
 
 #include "reader/core/Page.h"
 
+#include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
 namespace tesserin {
@@ -14,6 +15,16 @@ TestSeam& pageSearchSeam()
 {
     static TestSeam seam;
     return seam;
+}
+
+// Every run's generation, across all tasks: a view's new task never repeats an old one's.
+std::atomic<int> s_generations{0};
+
+// The detached tasks not yet deleted; GUI thread only.
+QSet<SearchTask*>& detachedTasks()
+{
+    static QSet<SearchTask*> tasks;
+    return tasks;
 }
 
 // Maps a page to its hits, or to nothing when the run was cancelled before the page was searched;
@@ -47,6 +58,7 @@ SearchTask::~SearchTask()
 {
     cancel();
     wait();
+    detachedTasks().remove(this);
 }
 
 void SearchTask::start(const QList<Model::Page*>& pages, const QString& text, bool matchCase, bool wholeWords,
@@ -67,13 +79,55 @@ void SearchTask::start(const QList<Model::Page*>& pages, const QString& text, bo
     m_progress = 0;
     m_searchableText = -1;
     m_foundResults = false;
-    ++m_generation;
+    m_generation = ++s_generations;
     QThread::start(QThread::InheritPriority);
 }
 
 void SearchTask::cancel()
 {
     m_wasCanceled = 1;
+}
+
+void SearchTask::detach()
+{
+    cancel();
+    disconnect(this, nullptr, nullptr, nullptr);
+    setParent(nullptr);
+    detachedTasks().insert(this);
+    // The task lives on the GUI thread, so the deletion is queued there; a run that ended before
+    // the connection is seen at once (a second deleteLater does no harm).
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    if (isFinished()) {
+        deleteLater();
+    }
+}
+
+void SearchTask::takeOver(const SearchTask& detached)
+{
+    Q_ASSERT(!isRunning());
+    m_text = detached.m_text;
+    m_matchCase = detached.m_matchCase;
+    m_wholeWords = detached.m_wholeWords;
+    m_wasCanceled = detached.m_wasCanceled.load();
+}
+
+void SearchTask::keepUntilEnded(std::shared_ptr<void> remains)
+{
+    m_remains.push_back(std::move(remains));
+}
+
+bool SearchTask::waitForDetached(QDeadlineTimer deadline)
+{
+    bool allEnded = true;
+    const QSet<SearchTask*> tasks = detachedTasks();
+    for (SearchTask* task : tasks) {
+        if (task->wait(deadline)) {
+            delete task;
+        } else {
+            allEnded = false;
+        }
+    }
+    return allEnded;
 }
 
 void SearchTask::run()

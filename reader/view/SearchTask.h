@@ -2,6 +2,7 @@
 
 #include "reader/core/Page.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QRectF>
@@ -10,13 +11,16 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tesserin {
 
 // Searches a document's pages on a thread of its own, from a given page on and then from the first
 // page up to the one before it, page by page or spread over the global thread pool. Every run has
 // a generation that its signals carry: a receiver drops what an older run reported after a newer
-// one started (queued signals of a cancelled run can arrive after the next start).
+// one started (queued signals of a cancelled run can arrive after the next start). Generations are
+// unique in the process, so a view that replaces its task drops what the old one still queued.
 class SearchTask : public QThread
 {
     Q_OBJECT
@@ -36,6 +40,21 @@ public:
     int searchableText() const { return m_searchableText.load(); }
     // Forgets the answer, for when the pages are about to change.
     void forgetSearchableText() { m_searchableText = -1; }
+
+    // For a cancelled run that Poppler holds inside one page's search, which takes no abort: leaves
+    // it to end on its own, disconnected from every receiver. The task then belongs to no parent and
+    // deletes itself once the run has ended; until then it keeps what keepUntilEnded was given.
+    // GUI thread.
+    void detach();
+    // Takes the query and the cancelled state of a task that is being detached, so that a view
+    // which replaces its task still tells what was searched for last.
+    void takeOver(const SearchTask& detached);
+    // Keeps `remains` (the pages the run reads) alive until this detached task is deleted.
+    void keepUntilEnded(std::shared_ptr<void> remains);
+    // At the program's end, when no event loop deletes them any more: waits until every detached
+    // run has ended, or the deadline has passed, and deletes the tasks that ended. False when some
+    // run still goes on. GUI thread.
+    static bool waitForDetached(QDeadlineTimer deadline);
 
     // Test seam: while set, hook is called on the thread of every page search just before it
     // reads its page, so that a test knows the search is about to wait for a busy document.
@@ -85,6 +104,7 @@ private:
     bool m_wholeWords = false;
     int m_beginAtPage = 1;
     bool m_parallelExecution = false;
+    std::vector<std::shared_ptr<void>> m_remains; // a detached task's, GUI thread only
 };
 
 } // namespace tesserin

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace viewtest {
 
@@ -154,23 +155,58 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-// Tells a test when a search is about to read a page (the search task's test seam).
+// Tells a test when a search comes to a page. With HoldFirst it also keeps the first page search
+// there, as Poppler keeps one inside its search of a heavy page (which takes no abort), until
+// release() or limitMs; the others pass.
 class SearchedPages
 {
 public:
-    SearchedPages()
+    enum Mode
     {
-        tesserin::SearchTask::setPageSearchHookForTest([reached = m_reached] { reached->release(); });
+        Pass,
+        HoldFirst
+    };
+
+    explicit SearchedPages(Mode mode = Pass, int limitMs = 20000)
+    {
+        tesserin::SearchTask::setPageSearchHookForTest([state = m_state, mode, limitMs] {
+            QMutexLocker locker(&state->mutex);
+            state->reached.release();
+            if (mode == HoldFirst && !std::exchange(state->heldOne, true)) {
+                const QDeadlineTimer limit(limitMs);
+                while (!state->released && state->changed.wait(&state->mutex, limit)) {
+                }
+            }
+        });
     }
-    ~SearchedPages() { tesserin::SearchTask::setPageSearchHookForTest({}); }
+    ~SearchedPages()
+    {
+        release();
+        tesserin::SearchTask::setPageSearchHookForTest({});
+    }
     SearchedPages(const SearchedPages&) = delete;
     SearchedPages& operator=(const SearchedPages&) = delete;
 
     // Waits until a search has come to one more page; false on time-out.
-    bool waitForNext(int timeoutMs = 60000) { return m_reached->tryAcquire(1, timeoutMs); }
+    bool waitForNext(int timeoutMs = 60000) { return m_state->reached.tryAcquire(1, timeoutMs); }
+    // Lets the held page search go on.
+    void release()
+    {
+        QMutexLocker locker(&m_state->mutex);
+        m_state->released = true;
+        m_state->changed.wakeAll();
+    }
 
 private:
-    std::shared_ptr<QSemaphore> m_reached = std::make_shared<QSemaphore>();
+    struct State
+    {
+        QSemaphore reached;
+        QMutex mutex;
+        QWaitCondition changed;
+        bool heldOne = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace viewtest

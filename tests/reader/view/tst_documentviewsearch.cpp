@@ -273,6 +273,74 @@ private Q_SLOTS:
         QVERIFY2(elapsed < kPromptMs, qPrintable(QStringLiteral("%1 took %2 ms").arg(step).arg(elapsed)));
     }
 
+    // A search that Poppler holds inside one page's search, which takes no abort, is left to end
+    // on its own: closing the view, opening or reloading a file, clearing the search box and a new
+    // search return at once; the pages it reads stay until it has ended, and nothing it still
+    // reports reaches the view.
+    void searchHeldInsideAPageGivesWay_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("parallel");
+        QTest::newRow("close") << "close" << false;
+        QTest::newRow("close, parallel") << "close" << true;
+        QTest::newRow("open") << "open" << false;
+        QTest::newRow("refresh") << "refresh" << true;
+        QTest::newRow("clear the search") << "clear" << false;
+        QTest::newRow("new search") << "search" << false;
+        QTest::newRow("new search, parallel") << "search" << true;
+    }
+
+    void searchHeldInsideAPageGivesWay()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, parallel);
+        setParallelSearch(parallel);
+        auto searched = std::make_unique<viewtest::SearchedPages>(viewtest::SearchedPages::HoldFirst);
+
+        auto view = std::make_unique<DocumentView>();
+        QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
+        QSignalSpy finished(view.get(), &DocumentView::searchFinished);
+        view->startSearch(QStringLiteral("needle"));
+        QVERIFY(searched->waitForNext());
+
+        QElapsedTimer clock;
+        clock.start();
+        if (step == QLatin1String("close")) {
+            view.reset();
+        } else if (step == QLatin1String("open")) {
+            QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("pages-12.pdf"))));
+        } else if (step == QLatin1String("refresh")) {
+            QVERIFY(view->refresh());
+        } else if (step == QLatin1String("clear")) {
+            view->cancelSearch();
+        } else {
+            view->startSearch(QStringLiteral("haystack"));
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed < kPromptMs, qPrintable(QStringLiteral("%1 took %2 ms").arg(step).arg(elapsed)));
+
+        searched.reset();
+        QVERIFY(SearchTask::waitForDetached(QDeadlineTimer(kPromptMs)));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kPromptMs));
+        QCoreApplication::processEvents();
+        if (!view) {
+            return;
+        }
+        SearchModel* model = SearchModel::instance();
+        if (step == QLatin1String("search")) {
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(model->rowCount(model->indexOfView(view.get())), 1); // "haystack" only
+            QCOMPARE(view->searchText(), QStringLiteral("haystack"));
+        } else {
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(model->rowCount(model->indexOfView(view.get())), 0);
+        }
+        if (step == QLatin1String("clear")) {
+            QVERIFY(view->searchWasCanceled());
+            QCOMPARE(view->searchText(), QStringLiteral("needle"));
+        }
+    }
+
     // The result list's text jobs wait for their page while a render holds the document: closing
     // the view, opening another file and clearing the search stop them at once.
     void textJobsGiveWayToARender_data()
