@@ -97,6 +97,28 @@ inline QList<tesserin::PageItem*> pageItemsOf(const QGraphicsScene* scene)
     return items;
 }
 
+// Where a held worker waits (guarded by mutex) until release() or its limit.
+struct HoldGate
+{
+    QMutex mutex;
+    QWaitCondition changed;
+    bool released = false;
+
+    // With mutex locked by the caller.
+    void waitUntilReleased(int limitMs)
+    {
+        const QDeadlineTimer limit(limitMs);
+        while (!released && changed.wait(&mutex, limit)) {
+        }
+    }
+    void release()
+    {
+        QMutexLocker locker(&mutex);
+        released = true;
+        changed.wakeAll();
+    }
+};
+
 // Holds every render of a real page where it holds its document and has not begun to draw (the
 // render task's test seam) until release() or the end of the object: a test then knows that a
 // render occupies the document while it acts, on a fast machine as on a slow one. A render is held
@@ -111,9 +133,7 @@ public:
             QMutexLocker locker(&state->mutex);
             ++state->held;
             state->changed.wakeAll();
-            const QDeadlineTimer limit(limitMs);
-            while (!state->released && state->changed.wait(&state->mutex, limit)) {
-            }
+            state->waitUntilReleased(limitMs);
             --state->held;
         });
     }
@@ -137,19 +157,11 @@ public:
             timeoutMs);
     }
     // Lets the held renders go on, and every later one pass.
-    void release()
-    {
-        QMutexLocker locker(&m_state->mutex);
-        m_state->released = true;
-        m_state->changed.wakeAll();
-    }
+    void release() { m_state->release(); }
 
 private:
-    struct State
+    struct State : HoldGate
     {
-        QMutex mutex;
-        QWaitCondition changed;
-        bool released = false;
         int held = 0;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
@@ -173,9 +185,7 @@ public:
             QMutexLocker locker(&state->mutex);
             state->reached.release();
             if (mode == HoldFirst && !std::exchange(state->heldOne, true)) {
-                const QDeadlineTimer limit(limitMs);
-                while (!state->released && state->changed.wait(&state->mutex, limit)) {
-                }
+                state->waitUntilReleased(limitMs);
             }
         });
     }
@@ -190,21 +200,13 @@ public:
     // Waits until a search has come to one more page; false on time-out.
     bool waitForNext(int timeoutMs = 60000) { return m_state->reached.tryAcquire(1, timeoutMs); }
     // Lets the held page search go on.
-    void release()
-    {
-        QMutexLocker locker(&m_state->mutex);
-        m_state->released = true;
-        m_state->changed.wakeAll();
-    }
+    void release() { m_state->release(); }
 
 private:
-    struct State
+    struct State : HoldGate
     {
         QSemaphore reached;
-        QMutex mutex;
-        QWaitCondition changed;
         bool heldOne = false;
-        bool released = false;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

@@ -54,6 +54,33 @@ QModelIndex hit(DocumentView& view, int row)
     return model->index(row, 0, model->indexOfView(&view));
 }
 
+// Takes a step that ends or replaces the view's search: "close" deletes the view, "open" opens
+// other, "refresh" reloads the file, "clear" cancels the search as clearing the search box does,
+// and "search" looks for query instead. Answers how long it took, or -1 when opening failed.
+qint64 timeStep(std::unique_ptr<DocumentView>& view, const QString& step, const QString& other,
+                const QString& query)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (step == QLatin1String("close")) {
+        view.reset();
+    } else if (step == QLatin1String("open")) {
+        if (!view->open(testsupport::fixturePath(other))) {
+            return -1;
+        }
+    } else if (step == QLatin1String("refresh")) {
+        if (!view->refresh()) {
+            return -1;
+        }
+    } else if (step == QLatin1String("clear")) {
+        view->cancelSearch();
+        view->clearResults();
+    } else {
+        view->startSearch(query);
+    }
+    return clock.elapsed();
+}
+
 } // namespace
 
 // The document view's search operations against real documents.
@@ -250,21 +277,11 @@ private Q_SLOTS:
         view->startSearch(QStringLiteral("rectangles"));
         QVERIFY(searched.waitForNext());
 
-        QElapsedTimer clock;
-        clock.start();
-        if (step == QLatin1String("close")) {
-            view.reset();
-        } else if (step == QLatin1String("open")) {
-            QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("search.pdf"))));
-        } else if (step == QLatin1String("refresh")) {
-            QVERIFY(view->refresh());
-        } else if (step == QLatin1String("clear")) {
-            view->cancelSearch();
+        const qint64 elapsed = timeStep(view, step, QStringLiteral("search.pdf"), QStringLiteral("page"));
+        QVERIFY(elapsed >= 0);
+        if (step == QLatin1String("clear")) {
             QVERIFY(view->searchWasCanceled());
-        } else {
-            view->startSearch(QStringLiteral("page"));
         }
-        const qint64 elapsed = clock.elapsed();
 
         // The view goes before the render is let go: what it cancelled never draws.
         view.reset();
@@ -303,20 +320,9 @@ private Q_SLOTS:
         view->startSearch(QStringLiteral("needle"));
         QVERIFY(searched->waitForNext());
 
-        QElapsedTimer clock;
-        clock.start();
-        if (step == QLatin1String("close")) {
-            view.reset();
-        } else if (step == QLatin1String("open")) {
-            QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("pages-12.pdf"))));
-        } else if (step == QLatin1String("refresh")) {
-            QVERIFY(view->refresh());
-        } else if (step == QLatin1String("clear")) {
-            view->cancelSearch();
-        } else {
-            view->startSearch(QStringLiteral("haystack"));
-        }
-        const qint64 elapsed = clock.elapsed();
+        const qint64 elapsed =
+            timeStep(view, step, QStringLiteral("pages-12.pdf"), QStringLiteral("haystack"));
+        QVERIFY(elapsed >= 0);
         QVERIFY2(elapsed < kPromptMs, qPrintable(QStringLiteral("%1 took %2 ms").arg(step).arg(elapsed)));
 
         searched.reset();
@@ -370,17 +376,8 @@ private Q_SLOTS:
         QCOMPARE(model->numberOfTextJobs(), 1);
         QTest::qWait(100); // lets the job come to its wait; one still queued would never start
 
-        QElapsedTimer clock;
-        clock.start();
-        if (step == QLatin1String("close")) {
-            view.reset();
-        } else if (step == QLatin1String("open")) {
-            QVERIFY(view->open(testsupport::fixturePath(QStringLiteral("pages-12.pdf"))));
-        } else {
-            view->cancelSearch();
-            view->clearResults();
-        }
-        const qint64 elapsed = clock.elapsed();
+        const qint64 elapsed = timeStep(view, step, QStringLiteral("pages-12.pdf"), QString());
+        QVERIFY(elapsed >= 0);
         QCOMPARE(model->numberOfTextJobs(), 0);
 
         view.reset();
