@@ -29,9 +29,9 @@ const int kPoolDrainMs = 1000;
 // The application object waits for every job of the global pool when it goes. The tabs have
 // cancelled their renders, and Poppler stops a cancelled render between its drawing operations;
 // but a page that it draws in one long operation (a single image of billions of pixels) would hold
-// the exit for as long as it renders, as would a search inside Poppler's search of a heavy page. Past a short
-// wait the process ends here instead, once the settings are written, without the destructors that would wait
-// for it.
+// the exit for as long as it renders, as would a search left inside Poppler's search of a heavy
+// page. Past a short wait the process ends here instead, once the settings are written, without
+// the destructors that would wait for them.
 void exitUnlessPoolDrains(int exitCode)
 {
     const QDeadlineTimer deadline(kPoolDrainMs);

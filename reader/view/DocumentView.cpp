@@ -134,8 +134,6 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
     highlightItem->setVisible(false);
     scene()->addItem(highlightItem);
 
-    // The task's signals carry the generation of their run: what a cancelled run queued before the
-    // next start is dropped when it arrives.
     searchTask = createSearchTask();
 
     Settings::DocumentView& settings = s_settings->documentView();
@@ -192,6 +190,8 @@ DocumentView::DocumentView(QWidget* parent) : QGraphicsView(parent)
 
 SearchTask* DocumentView::createSearchTask()
 {
+    // The task's signals carry the generation of their run: what a cancelled run queued before the
+    // next start, or a task detached before this one, is dropped when it arrives.
     auto* task = new SearchTask(this);
     connect(task, &SearchTask::runFinished, this, [this](int generation) {
         if (generation == searchTask->generation()) {

@@ -89,6 +89,10 @@ class tst_DocumentViewSearch : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A search left to end on its own deletes itself from the event loop; the last ones are
+    // waited for here, so that none outlives the test.
+    void cleanupTestCase() { QVERIFY(SearchTask::waitForDetached(QDeadlineTimer(60000))); }
+
     void parallel_data()
     {
         QTest::addColumn<bool>("parallel");

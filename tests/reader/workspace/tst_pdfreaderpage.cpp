@@ -16,6 +16,7 @@
 
 #include "reader/view/DocumentView.h"
 #include "reader/view/SearchModel.h"
+#include "reader/view/SearchTask.h"
 #include "tests/reader/view/ViewTestSupport.h"
 
 #include <QElapsedTimer>
@@ -151,6 +152,10 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("Orvane Pagemoor"));
         QVERIFY(QDir().mkpath(QFileInfo(BookmarkManager::filePath()).absolutePath()));
     }
+
+    // A search left to end on its own deletes itself from the event loop; the last ones are
+    // waited for here, so that none outlives the test.
+    void cleanupTestCase() { QVERIFY(tesserin::SearchTask::waitForDetached(QDeadlineTimer(60000))); }
 
     void init()
     {
