@@ -208,10 +208,11 @@ QList<Character> charactersOf(const TextBoxList& textBoxes)
 
 } // namespace
 
-// Made while the document's mutex is held; the size never changes, so it is read here once and a
-// worker or the GUI thread that asks for it never waits for a render.
+// Made while the document's mutex is held; the size and the label never change, so they are read
+// here once and a worker or the GUI thread (the outline, the thumbnails) that asks for them never
+// waits for a render.
 PdfPage::PdfPage(QMutex* mutex, std::unique_ptr<Poppler::Page> page)
-    : m_mutex(mutex), m_page(std::move(page)), m_size(m_page->pageSizeF())
+    : m_mutex(mutex), m_page(std::move(page)), m_size(m_page->pageSizeF()), m_label(m_page->label())
 {
 }
 
@@ -265,8 +266,7 @@ QImage PdfPage::renderUnlessAborted(qreal horizontalResolution, qreal verticalRe
 
 QString PdfPage::label() const
 {
-    QMutexLocker locker(m_mutex);
-    return m_page->label();
+    return m_label;
 }
 
 QList<Link*> PdfPage::links() const

@@ -57,6 +57,7 @@ private:
     QMutex* m_mutex;
     std::unique_ptr<Poppler::Page> m_page;
     const QSizeF m_size;
+    const QString m_label;
 };
 
 } // namespace Model

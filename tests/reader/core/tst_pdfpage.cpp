@@ -2,6 +2,7 @@
 #include "reader/core/Document.h"
 #include "reader/core/Link.h"
 #include "reader/core/PdfDocumentFactory.h"
+#include "tests/support/RenderHold.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QMutex>
@@ -99,6 +100,25 @@ private Q_SLOTS:
         }
         QCOMPARE(labels, (QStringList{QStringLiteral("i"), QStringLiteral("ii"), QStringLiteral("iii"),
                                       QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("6")}));
+    }
+
+    // A render holds the document for as long as it takes: the outline and the thumbnails still
+    // get a page's size and label at once.
+    void sizeAndLabelWhileTheDocumentRenders()
+    {
+        const auto document = load(QStringLiteral("note-beside-heavy.pdf"));
+        QVERIFY(document);
+        const std::unique_ptr<Model::Page> note = loadPage(*document, 0);
+        const std::unique_ptr<Model::Page> heavy = loadPage(*document, 1);
+
+        testsupport::RenderHold hold(heavy.get());
+        QVERIFY(hold.waitUntilHeld());
+        const QSizeF size = note->size();
+        const QString label = note->label();
+        QVERIFY2(hold.release(), "the reads waited for the render");
+
+        QCOMPARE(size, QSizeF(612, 792));
+        QCOMPARE(label, QStringLiteral("1"));
     }
 
     void links()
