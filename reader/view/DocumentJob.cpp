@@ -1,10 +1,22 @@
 #include "reader/view/DocumentJob.h"
 
+#include "reader/view/TestSeam.h"
 #include "reader/view/WorkLanes.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 namespace tesserin {
+
+namespace {
+
+TestSeam& beforeEnterSeam()
+{
+    static TestSeam seam;
+    return seam;
+}
+
+} // namespace
 
 DocumentJob::DocumentJob(const void* lockKey, int priority, std::function<void()> work)
     : m_lockKey(lockKey), m_priority(priority), m_work(std::move(work))
@@ -28,14 +40,32 @@ void DocumentJob::cancelAndWait()
         return;
     }
     m_future.cancel();
-    if (WorkLanes::instance().takeBack(m_lockKey, this)) {
-        m_future.reportFinished();
+    // The job is parked or queued (taken back), holds the document (waited for: it skips its work
+    // once cancelled), or for a moment neither: a pool thread took it off the queue and has not yet
+    // come to the lane. Waiting then would wait, once it parks, for whatever holds the document, a
+    // long render perhaps; so it is asked again until it parks or holds the document.
+    WorkLanes& lanes = WorkLanes::instance();
+    while (!m_future.isFinished()) {
+        if (lanes.takeBack(m_lockKey, this)) {
+            m_future.reportFinished();
+            break;
+        }
+        if (lanes.owns(m_lockKey, this)) {
+            break;
+        }
+        QThread::msleep(1);
     }
     m_future.waitForFinished();
 }
 
+void DocumentJob::setBeforeEnterHookForTest(std::function<void()> hook)
+{
+    beforeEnterSeam().set(std::move(hook));
+}
+
 void DocumentJob::run()
 {
+    beforeEnterSeam().pass();
     if (!WorkLanes::instance().enter(m_lockKey, this, m_priority)) {
         return;
     }

@@ -28,6 +28,10 @@ public:
 
     void run() override;
 
+    // Test seam: while set, hook is called on the pool thread of every job's run just before the
+    // job comes to its document's lane, so that a test can keep a job on its way there.
+    static void setBeforeEnterHookForTest(std::function<void()> hook);
+
 private:
     const void* m_lockKey;
     int m_priority;

@@ -149,6 +149,13 @@ bool WorkLanes::takeBack(const void* key, QRunnable* job)
     return true;
 }
 
+bool WorkLanes::owns(const void* key, QRunnable* job) const
+{
+    QMutexLocker locker(&m_mutex);
+    const auto lane = m_lanes.constFind(key);
+    return lane != m_lanes.cend() && lane->owner == job;
+}
+
 int WorkLanes::parkedCount(const void* key) const
 {
     QMutexLocker locker(&m_mutex);

@@ -46,6 +46,10 @@ public:
     // the pool; it will not run. False when it runs or has ended.
     bool takeBack(const void* key, QRunnable* job);
 
+    // Any thread: whether the document of key is the job's (it runs, or was handed the document
+    // and is about to).
+    bool owns(const void* key, QRunnable* job) const;
+
     // How many jobs are parked on the lane of key, for tests.
     int parkedCount(const void* key) const;
 

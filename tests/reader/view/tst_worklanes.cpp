@@ -1,3 +1,4 @@
+#include "reader/view/DocumentJob.h"
 #include "reader/view/PageItem.h"
 #include "reader/view/TileItem.h"
 #include "reader/view/WorkLanes.h"
@@ -7,11 +8,15 @@
 
 #include "reader/core/Settings.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QStringList>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using tesserin::PageItem;
@@ -297,6 +302,51 @@ private Q_SLOTS:
         QCOMPARE(document.states.at(1)->renderCount.load(), 0);
         third.renderGate->open();
         viewtest::settle();
+    }
+
+    // A job cancelled while a pool thread has taken it off the queue but not yet come to the lane
+    // is taken back as soon as it parks there: closing its page never waits for the job that holds
+    // the document, a long render perhaps.
+    void cancelOnTheWayToTheLane()
+    {
+        const int holdMs = 10000;
+        const QMutex document;
+        QSemaphore holding;
+        QSemaphore letGo;
+        tesserin::DocumentJob holder(&document, 1, [&] {
+            holding.release();
+            letGo.tryAcquire(1, holdMs);
+        });
+        holder.start();
+        QVERIFY(holding.tryAcquire(1, holdMs));
+
+        QSemaphore onItsWay;
+        QSemaphore goOn;
+        tesserin::DocumentJob::setBeforeEnterHookForTest([&] {
+            onItsWay.release();
+            goOn.tryAcquire(1, holdMs);
+        });
+        std::atomic<bool> ran{false};
+        tesserin::DocumentJob job(&document, 1, [&] { ran = true; });
+        job.start();
+        QVERIFY(onItsWay.tryAcquire(1, holdMs));
+        tesserin::DocumentJob::setBeforeEnterHookForTest({});
+
+        // The job goes on to its lane while this thread cancels it.
+        std::thread goer([&] {
+            QThread::msleep(100);
+            goOn.release();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        job.cancelAndWait();
+        const qint64 elapsed = clock.elapsed();
+        goer.join();
+        letGo.release();
+        holder.cancelAndWait();
+
+        QVERIFY(!ran);
+        QVERIFY2(elapsed < holdMs / 2, qPrintable(QStringLiteral("the cancel took %1 ms").arg(elapsed)));
     }
 };
 
